@@ -1,0 +1,47 @@
+#pragma once
+// The library's process-wide state: boards, handles, handed-out memory and
+// injected failures. Local boards are declared once from the configuration
+// file named by TQ8_SIM_CONFIG, when the library is first used.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "CBoardRegistry.h"
+#include "CFailureInjector.h"
+#include "CHandleTable.h"
+#include "CLibMemory.h"
+#include "SimConfig.h"
+
+namespace tq8 {
+
+class CTQ8Library {
+public:
+    static CTQ8Library& Instance();
+
+    CBoardRegistry& Boards();
+    CHandleTable& Handles() { return m_handles; }
+    CLibMemory& Memory() { return m_memory; }
+    CFailureInjector& Injector() { return m_injector; }
+
+    uint64_t Connect(std::shared_ptr<IBoardBackend> backend);
+    std::shared_ptr<CConnection> Find(uint64_t handle) const { return m_handles.Find(handle); }
+    bool Disconnect(uint64_t handle);
+
+    // All or nothing: a configuration with a duplicate or implausible board
+    // declares none of its boards.
+    int32_t ApplyConfig(const SimConfig& config);
+    void Reset();
+
+private:
+    CTQ8Library() = default;
+    void LoadEnvironmentConfig();
+
+    std::once_flag m_configOnce;
+    std::mutex m_configMutex;
+    CBoardRegistry m_boards;
+    CHandleTable m_handles;
+    CLibMemory m_memory;
+    CFailureInjector m_injector;
+};
+
+} // namespace tq8
