@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
 
 #include "CNumericInputDlg.h"
 #include "CSettingFormView.h"
@@ -39,12 +41,24 @@ bool CSettingSlider::IsScrollKey(int key)
     }
 }
 
+// The buttons with which the style lets the slider be dragged, paged or set.
+bool CSettingSlider::MovesWith(Qt::MouseButton button) const
+{
+    const QStyle* style = m_slider->style();
+    const int buttons = style->styleHint(QStyle::SH_Slider_AbsoluteSetButtons, nullptr, m_slider)
+                      | style->styleHint(QStyle::SH_Slider_PageSetButtons, nullptr, m_slider);
+    return (buttons & button) != 0;
+}
+
 bool CSettingSlider::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_slider)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
+        if (MovesWith(static_cast<QMouseEvent*>(event)->button()))
+            QMetaObject::invokeMethod(this, &CSettingSlider::OnEndScroll, Qt::QueuedConnection);
+        break;
     case QEvent::Wheel:
         // After the slider has taken the event.
         QMetaObject::invokeMethod(this, &CSettingSlider::OnEndScroll, Qt::QueuedConnection);

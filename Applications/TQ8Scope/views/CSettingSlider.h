@@ -1,6 +1,6 @@
 #pragma once
 // One slider of a setting form and its apply pattern: dragging shows a
-// tracking text, the end of the scroll (mouse released, a moving key
+// tracking text, the end of the scroll (a button or key that moves the slider
 // released, wheel turned) applies the position once, and a "..." button
 // beside it asks for the value with the numeric input. A failed setter leaves
 // the slider where it was, unless its form asks for it to be put back to the
@@ -43,6 +43,7 @@ protected:
 
 private:
     static bool IsScrollKey(int key);
+    bool MovesWith(Qt::MouseButton button) const;
     void OnTracking(int position);
 
     CSettingFormView& m_form;

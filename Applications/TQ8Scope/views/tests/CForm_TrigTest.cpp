@@ -215,9 +215,10 @@ TEST_F(TrigFormTest, SliderAppliesOnceAtTheEndOfADrag)
     EXPECT_TRUE(doc.IsModified());
 }
 
-// A key that does not move the slider applies nothing when it is released on
-// it: Tab into it, Shift, Ctrl. Each key that moves it applies once.
-TEST_F(TrigFormTest, OnlyKeysThatMoveALevelApplyIt)
+// A key or button that does not move the slider applies nothing when it is
+// released on it: Tab into it, Shift, Ctrl, the right button. Each key that
+// moves it applies once.
+TEST_F(TrigFormTest, OnlyWhatMovesALevelAppliesIt)
 {
     FormDoc& doc = NewDoc();
     CForm_Trig& form = NewForm(doc);
@@ -228,6 +229,7 @@ TEST_F(TrigFormTest, OnlyKeysThatMoveALevelApplyIt)
     QTest::keyRelease(level, Qt::Key_Tab);
     for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control})
         QTest::keyClick(level, key);
+    QTest::mouseClick(level, Qt::RightButton, {}, HandleCenter(level));
     form_test::Drain();
     EXPECT_EQ(doc.texts, std::vector<std::wstring>{});
     EXPECT_FALSE(doc.IsModified());
