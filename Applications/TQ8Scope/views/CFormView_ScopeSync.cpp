@@ -1,6 +1,6 @@
 // The scope panel's plot parameters: following a controller board, passing
 // changes on to controlled boards, and the workspace state.
-#include <set>
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,26 +14,42 @@
 
 namespace {
 
-// The boards passing a change on, outermost first. A board that follows the
-// change and passes it on again while it is among them (relations damaged
-// into a circle) does not.
-std::set<const CMainDoc*> g_passing;
+// The board passing a change down, while it does. It tells every board
+// below it, so a board in between that follows the change passes nothing on
+// again (a board below would hear of it twice, and relations damaged into a
+// circle would never end).
+const CMainDoc* g_passing = nullptr;
+
+// The boards below top, each after its own controller, so that a board
+// follows a controller that has already taken the change.
+void ControllersFirst(const CDeviceManagerTQ8& devices, TQ8_HANDLE top, CDeviceManagerTQ8::HandleList& list)
+{
+    const auto depth = [&](TQ8_HANDLE handle) {
+        size_t steps = 0;
+        for (; handle && handle != top && steps <= list.size(); handle = devices.GetController(handle))
+            ++steps;
+        return steps;
+    };
+    std::stable_sort(list.begin(), list.end(), [&](TQ8_HANDLE a, TQ8_HANDLE b) { return depth(a) < depth(b); });
+}
 
 } // namespace
 
-// Every board below this one gets the change, also those controlled through
-// a board in between: each follows its own controller.
+// Every board below this one gets the change once, also those controlled
+// through a board in between: each follows its own controller.
 void CFormView_Scope::PropagatePlotParameter(DISPID id)
 {
     CDeviceManagerTQ8* devices = GetDocument().GetDeviceManager();
-    if (!devices || !g_passing.insert(&GetDocument()).second)
+    if (!devices || g_passing)
         return;
+    g_passing = &GetDocument();
     CDeviceManagerTQ8::HandleList controlled;
     devices->GetControlledDevices(GetDeviceHandle(), controlled);
+    ControllersFirst(*devices, GetDeviceHandle(), controlled);
     for (TQ8_HANDLE handle : controlled)
         if (CMainDoc* doc = devices->GetDocument(handle))
             doc->UpdateAllViews(dochint::kPlotParameters, reinterpret_cast<void*>(intptr_t(id)));
-    g_passing.erase(&GetDocument());
+    g_passing = nullptr;
 }
 
 void CFormView_Scope::SyncFromController(DISPID id)

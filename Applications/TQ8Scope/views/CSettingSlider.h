@@ -1,9 +1,10 @@
 #pragma once
 // One slider of a setting form and its apply pattern: dragging shows a
-// tracking text, the end of the scroll (mouse released, key released, wheel
-// turned) applies the position once, and a "..." button beside it asks for
-// the value with the numeric input. A failed setter leaves the slider where
-// it was, unless its form asks for it to be put back to the board's value.
+// tracking text, the end of the scroll (a button or key that moves the slider
+// released, wheel turned) applies the position once, and a "..." button
+// beside it asks for the value with the numeric input. A failed setter leaves
+// the slider where it was, unless its form asks for it to be put back to the
+// board's value, which it then shows before the error box.
 #include <cstdint>
 
 #include <QObject>
@@ -41,6 +42,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool IsScrollKey(int key);
+    bool MovesWith(Qt::MouseButton button) const;
     void OnTracking(int position);
 
     CSettingFormView& m_form;

@@ -116,10 +116,19 @@ TEST_F(DcOffsetFormTest, RefusedOffsetPutsTheSliderBack)
     FormDoc& doc = NewDoc();
     CForm_DcOffset& form = NewForm(doc);
     ASSERT_EQ(TQ8Sim_InjectResult("SetDcOffsetCh2TQ8", TQ8_ERR_GENERAL, 1), TQ8_OK);
+    // The box comes with the slider already back.
+    int shownBeside = -1;
+    vlt::MessageBoxHandler record;
+    record = vlt::SetMessageBoxHandler([&](const vlt::MessageBoxRequest& box) {
+        shownBeside = Slider(form, 2)->value();
+        return record(box);
+    });
     Slider(form, 2)->setFocus();
     QTest::keyClick(Slider(form, 2), Qt::Key_PageUp);
     ASSERT_TRUE(form_test::PumpUntil([&] { return boxes.Count() == 1; }));
+    vlt::SetMessageBoxHandler(record);
     EXPECT_EQ(boxes.LastText(), form_test::BoxText(TQ8_ERR_GENERAL, L"Failed to change channel 2 DC offset: "));
+    EXPECT_EQ(shownBeside, 2048);
     EXPECT_EQ(Slider(form, 2)->value(), 2048);
     EXPECT_FALSE(doc.IsModified());
 

@@ -215,6 +215,39 @@ TEST_F(TrigFormTest, SliderAppliesOnceAtTheEndOfADrag)
     EXPECT_TRUE(doc.IsModified());
 }
 
+// A key or button that does not move the slider applies nothing when it is
+// released on it: Tab into it, Shift, Ctrl, the right button. Each key that
+// moves it applies once.
+TEST_F(TrigFormTest, OnlyWhatMovesALevelAppliesIt)
+{
+    FormDoc& doc = NewDoc();
+    CForm_Trig& form = NewForm(doc);
+    auto* level = form.ItemAs<QSlider>(CForm_Trig::kLevelAId);
+    Focus(Edit(form, CForm_Trig::kDelayId));
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(level->hasFocus());
+    QTest::keyRelease(level, Qt::Key_Tab);
+    for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control})
+        QTest::keyClick(level, key);
+    QTest::mouseClick(level, Qt::RightButton, {}, HandleCenter(level));
+    form_test::Drain();
+    EXPECT_EQ(doc.texts, std::vector<std::wstring>{});
+    EXPECT_FALSE(doc.IsModified());
+
+    const std::pair<Qt::Key, int> moves[] = {{Qt::Key_End, 255},  {Qt::Key_Home, 0},   {Qt::Key_PageUp, 16},
+                                             {Qt::Key_Right, 17}, {Qt::Key_Up, 18},    {Qt::Key_Down, 17},
+                                             {Qt::Key_Left, 16},  {Qt::Key_PageDown, 0}};
+    for (const auto& [key, value] : moves) {
+        doc.texts.clear();
+        QTest::keyClick(level, key);
+        form_test::Drain();
+        EXPECT_EQ(doc.texts, std::vector<std::wstring>{L"Updated trigger level A. (New value: " + std::to_wstring(value) + L")"})
+            << key;
+        EXPECT_EQ(GetTriggerLevelATQ8(doc.GetDeviceHandle(), 1), value) << key;
+    }
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(TrigFormTest, LevelButtonAsksForTheValue)
 {
     FormDoc& doc = NewDoc();

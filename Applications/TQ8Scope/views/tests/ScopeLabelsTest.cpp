@@ -29,12 +29,12 @@ protected:
         ScopeTest::TearDown();
         app.reset();
     }
-    Board NewBoard(CMainApp* options = nullptr)
+    Board NewBoard(CMainApp* options = nullptr, TQ8_HANDLE device = nullptr)
     {
         if (options)
             docs.push_back(std::make_unique<FormDoc>(options, devices.get(), devices->ConnectVirtualDevice(),
                                                      docstate::kLimitPlotData));
-        FormDoc& boardDoc = options ? *docs.back() : NewDoc();
+        FormDoc& boardDoc = options ? *docs.back() : NewDoc(device);
         auto host = std::make_unique<QWidget>();
         host->resize(900, 640);
         auto* boardPanel = new CFormView_Scope(boardDoc, host.get());
@@ -192,28 +192,39 @@ TEST_F(ScopeLabelsTest, PageWidthReachesOnlyCheckedControlledBoards)
     EXPECT_EQ(PageWidth(unchecked), before);
 }
 
-TEST_F(ScopeLabelsTest, ChangeReachesEveryBoardBelowTheController)
+TEST_F(ScopeLabelsTest, ChangeReachesEveryBoardBelowTheControllerOnce)
 {
     Board top = NewBoard();
     Board middle = NewBoard();
-    Board bottom = NewBoard();
+    // A slave: listed first among the boards below the top.
+    TQ8SIM_BOARD_DESC slave{};
+    TQ8Sim_DefaultBoardDesc(&slave, 83);
+    slave.masterSlave = 2;
+    ASSERT_EQ(TQ8Sim_AddLocalBoard(&slave), TQ8_OK);
+    Board bottom = NewBoard(nullptr, devices->ConnectLocalDevice(83));
     // A board that has a controller may not take controlled boards.
     Control(bottom, middle);
     Control(middle, top);
     Check(middle, false);
     Check(bottom, true);
+    const auto hints = [](const Board& board) { return board.doc->CountHints(dochint::kPlotParameters); };
     // The board below an unchecked one is told too, and follows its own
     // controller, which kept its width.
     const uint32_t kept = PageWidth(middle);
-    const size_t bottomBefore = bottom.doc->CountHints(dochint::kPlotParameters);
+    size_t bottomBefore = hints(bottom);
     top.panel->GetControl()->put_PageWidth(kept == 4096 ? 2048 : 4096);
-    EXPECT_EQ(bottom.doc->CountHints(dochint::kPlotParameters) - bottomBefore, 1u);
+    EXPECT_EQ(hints(bottom) - bottomBefore, 1u);
     EXPECT_EQ(PageWidth(middle), kept);
     EXPECT_EQ(PageWidth(bottom), kept);
-    // With both checked the change reaches the bottom through the middle.
+    // With both checked the change reaches the bottom through the middle,
+    // once.
     Check(middle, true);
+    const size_t middleBefore = hints(middle);
+    bottomBefore = hints(bottom);
     const uint32_t width = PageWidth(top) == 1024 ? 512 : 1024;
     top.panel->GetControl()->put_PageWidth(width);
+    EXPECT_EQ(hints(middle) - middleBefore, 1u);
+    EXPECT_EQ(hints(bottom) - bottomBefore, 1u);
     EXPECT_EQ(PageWidth(middle), width);
     EXPECT_EQ(PageWidth(bottom), width);
 }
