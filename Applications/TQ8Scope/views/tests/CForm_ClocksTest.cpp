@@ -442,6 +442,36 @@ TEST_F(ClocksSyncTest, BoardOnTheSyncDevicesClockReportsItsRateAndThePlotShowsTi
     ASSERT_TRUE(panel.XAxisLabel(1000, text));
     EXPECT_EQ(text, L"1\u00b5s");
 }
+
+// A slave's clock comes from its master, not from the unit it is bound to:
+// its source is not checked against the unit's rate, nor given that rate.
+TEST_F(ClocksSyncTest, ASlaveSourceIsNotHeldToTheUnitsRate)
+{
+    FormDoc& master = NewLocalDoc(78, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 1; });
+    FormDoc& doc = NewLocalDoc(79, [](TQ8SIM_BOARD_DESC& d) {
+        d.masterSlave = 2;
+        d.syncConfig = 1;
+    });
+    doc.syncManager = sync.get();
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    CVltHub6Mgr::CSyncInst* unit = sync->FindInstance(sync->AddVirtual());
+    ASSERT_TRUE(unit->SetOutputDevice(0, h));
+    ASSERT_TRUE(unit->SetClockRate(3000.0)); // the board is on its own clock
+    devices->BuildMasterSlaveRelations();
+    ASSERT_EQ(devices->GetMaster(h), master.GetDeviceHandle());
+    CForm_Clocks& form = NewForm(doc);
+    QComboBox* source = Combo(form, CForm_Clocks::kClockSourceId);
+    for (const int32_t slave : {TQ8_CLOCK_SLAVE1, TQ8_CLOCK_SLAVE2}) {
+        SCOPED_TRACE(slave);
+        Choose(source, slave);
+        EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
+        EXPECT_EQ(GetAdcClockSourceTQ8(h, 0), slave);
+    }
+    ASSERT_TRUE(unit->SetClockRate(2500.0));
+    double rate = 0;
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+    EXPECT_EQ(rate, 1500.0); // the master's
+}
 #endif
 
 } // namespace
