@@ -308,10 +308,8 @@ double CBoardSettings::ActualAdcRateMHz() const
 
 double CBoardSettings::EffectiveRateMHz() const
 {
-    double rate = ActualAdcRateMHz();
-    if (IsInterleaved(GetInt(SettingId::ActiveChannels)))
-        rate *= 2;
-    return std::ldexp(rate, -GetInt(SettingId::PostAdcClockDivider));
+    return SampleRateMHz(ActualAdcRateMHz(), IsInterleaved(GetInt(SettingId::ActiveChannels)),
+                         GetInt(SettingId::PostAdcClockDivider));
 }
 
 bool CBoardSettings::PllLocked() const

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "AdcRateRule.h"
 #include "CAcquisitionThread.h"
 #include "CAutoXmlDoc.h"
 #include "CChildFrame.h"
@@ -1408,8 +1409,14 @@ double CMainDoc::GetAcquisitionRate(bool actual) const
     double syncRate = 0.0;
     if (!sync || FAILED(sync->GetDeviceClockRate(&syncRate)))
         return rate;
-    const int32_t divider = actual ? 0 : GetPostAdcClockDividerTQ8(m_device, 1);
-    return divider > 0 ? std::ldexp(syncRate, -divider) : syncRate;
+    // The unit's clock comes in through the board's external clock dividers,
+    // as the plot's time axis takes it.
+    const double adcRate = tq8::AdcRateMHz(TQ8_CLOCK_EXTERNAL, 0.0, syncRate, GetExtClockDivider1TQ8(m_device, 1),
+                                           GetExtClockDivider2TQ8(m_device, 1));
+    if (actual)
+        return adcRate;
+    return tq8::SampleRateMHz(adcRate, GetAdcInterleaveEnableTQ8(m_device, 1) > 0,
+                              GetPostAdcClockDividerTQ8(m_device, 1));
 }
 
 void CMainDoc::WriteWorkspaceState(std::string& out) const

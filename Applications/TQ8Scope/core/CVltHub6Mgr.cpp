@@ -1,5 +1,7 @@
 #include "CVltHub6Mgr.h"
 
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -38,10 +40,11 @@ SoftwareState& State()
 
 // 0 when the board can run on the unit's clock at rate with that source and
 // those dividers; else the library's code for a rate below or above what it
-// takes. A board on its own clock is not driven by the unit's rate.
+// takes. Only the external clock input carries the unit's rate: on its own
+// clock, or on a master's, the board does not run at it.
 int32_t RateRefusal(TQ8_HANDLE board, double rate, int32_t source, int32_t divider1, int32_t divider2)
 {
-    if (source == TQ8_CLOCK_INTERNAL)
+    if (source != TQ8_CLOCK_EXTERNAL)
         return 0;
     const double adcRate = tq8::AdcRateMHz(source, 0.0, rate, divider1, divider2);
     return tq8::AdcRateRefusal(adcRate, GetAdcInterleaveEnableTQ8(board, 1) > 0);
@@ -52,6 +55,24 @@ int32_t RateRefusal(TQ8_HANDLE board, double rate)
 {
     return RateRefusal(board, rate, GetAdcClockSourceTQ8(board, 1), GetExtClockDivider1TQ8(board, 1),
                        GetExtClockDivider2TQ8(board, 1));
+}
+
+// Tells the library the unit's rate as the board's external clock rate. A
+// board on a master's clock holds its master's rate there, and keeps it.
+int32_t GiveRate(TQ8_HANDLE board, double rate)
+{
+    const int32_t source = GetAdcClockSourceTQ8(board, 1);
+    if (source == TQ8_CLOCK_SLAVE1 || source == TQ8_CLOCK_SLAVE2)
+        return 0;
+    return SetExternalClockRateTQ8(board, rate);
+}
+
+// A line naming the board and the library's text for code.
+void AddRefusal(std::wstring& refused, int32_t code, TQ8_HANDLE board)
+{
+    std::wstring text;
+    FormatDeviceErrorText(text, code, nullptr, board);
+    refused += (refused.empty() ? L"" : L"\n") + text;
 }
 
 std::wstring ObjectErrorText(IVltHUB6* object)
@@ -280,18 +301,13 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
                 return false;
         }
         // A board without a document is held to the same rule by the outputs themselves.
-        if (IsBoundElsewhere(handle, index))
+        if (IsBoundElsewhere(handle, index) || !TakeRate(handle))
             return false;
     }
     CMainDoc* oldDoc = DocumentOf(m_outputs[index]);
     if (oldDoc && oldDoc->GetSyncDeviceId() == m_id)
         oldDoc->SetSyncDevice(0);
     m_outputs[index] = handle;
-    // The board's external clock is this unit's from now on: the library is
-    // told its rate, so that the board reports it when clocked by the unit.
-    double rate = 0.0;
-    if (handle && m_object && SUCCEEDED(m_object->GetDeviceClockRate(&rate)))
-        SetExternalClockRateTQ8(handle, rate);
     if (CMainDoc* doc = DocumentOf(handle)) {
         doc->SetSyncDevice(m_id, index);
         doc->FollowClockChange();
@@ -299,18 +315,31 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
     return true;
 }
 
+// The board's external clock is this unit's once bound: the library is told
+// its rate, so that the board reports it when clocked by the unit. A board
+// that cannot run at it is not bound; the manager's last error says why.
+bool CVltHub6Mgr::CSyncInst::TakeRate(TQ8_HANDLE board)
+{
+    double rate = 0.0;
+    if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
+        return true;
+    int32_t rc = RateRefusal(board, rate);
+    if (rc == 0)
+        rc = GiveRate(board, rate);
+    if (rc != 0 && m_manager) {
+        m_manager->m_lastError.clear();
+        AddRefusal(m_manager->m_lastError, rc, board);
+    }
+    return rc == 0;
+}
+
 std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
 {
     std::wstring refused;
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (!GetOutputDocument(i))
-            continue;
-        if (const int32_t rc = RateRefusal(m_outputs[i], rate); rc != 0) {
-            std::wstring text;
-            FormatDeviceErrorText(text, rc, nullptr, m_outputs[i]);
-            refused += (refused.empty() ? L"" : L"\n") + text;
-        }
-    }
+    for (int i = 0; i < kOutputCount; ++i)
+        if (GetOutputDocument(i))
+            if (const int32_t rc = RateRefusal(m_outputs[i], rate); rc != 0)
+                AddRefusal(refused, rc, m_outputs[i]);
     return refused;
 }
 
@@ -340,11 +369,8 @@ bool CVltHub6Mgr::CSyncInst::SetClockRate(double rate)
         CMainDoc* doc = GetOutputDocument(i);
         if (!doc)
             continue;
-        if (const int32_t rc = SetExternalClockRateTQ8(m_outputs[i], rate); rc != 0) {
-            std::wstring text;
-            FormatDeviceErrorText(text, rc, nullptr, m_outputs[i]);
-            refused += (refused.empty() ? L"" : L"\n") + text;
-        }
+        if (const int32_t rc = GiveRate(m_outputs[i], rate); rc != 0)
+            AddRefusal(refused, rc, m_outputs[i]);
         doc->FollowClockChange();
     }
     if (SUCCEEDED(hr))
@@ -599,17 +625,30 @@ bool CVltHub6Mgr::ShowDeviceSettings(int32_t id, QWidget* owner, DISPID initialP
     if (FAILED(object->GetDeviceClockRate(&after)) || after == before || !shown)
         return true;
     if (const std::wstring refused = shown->RateRefusals(after); !refused.empty())
-        RefuseDeviceRate(object, before, refused, owner);
+        RefuseDeviceRate(*shown, before, after, refused, owner);
     else
         OnDeviceSettingsChanged(id);
     return true;
 }
 
-void CVltHub6Mgr::RefuseDeviceRate(IVltHUB6* object, double rate, const std::wstring& refused, QWidget* owner)
+void CVltHub6Mgr::RefuseDeviceRate(const CSyncInst& inst, double previous, double refusedRate,
+                                   const std::wstring& refused, QWidget* owner)
 {
-    object->SetDeviceClockRate(rate);
     m_lastError = refused;
-    vlt::ShowMessageBox(kHub6RateRefusedContext + refused, MB_ICONERROR, owner);
+    if (FAILED(inst.GetObject()->SetDeviceClockRate(previous))) {
+        // The unit runs on at the refused rate: the box says so, and the
+        // bound boards' views show the unit's rate as it is.
+        wchar_t context[128];
+        std::swprintf(context, std::size(context),
+                      L"The clock rate stays at %0.3f MHz; %0.3f MHz could not be set back: ", refusedRate, previous);
+        std::wstring kept;
+        FormatHub6ErrorText(kept, context, inst.GetObject());
+        m_lastError += (m_lastError.ends_with(L'\n') ? L"\n" : L"\n\n") + kept;
+        for (int i = 0; i < kOutputCount; ++i)
+            if (CMainDoc* doc = inst.GetOutputDocument(i))
+                doc->FollowClockChange();
+    }
+    vlt::ShowMessageBox(kHub6RateRefusedContext + m_lastError, MB_ICONERROR, owner);
 }
 
 bool CVltHub6Mgr::ApplyClockToBoards(int32_t id)
@@ -666,7 +705,7 @@ void CVltHub6Mgr::OnDeviceSettingsChanged(int32_t id)
         if (!doc)
             continue;
         if (known)
-            SetExternalClockRateTQ8(inst->GetOutputDevice(i), rate);
+            GiveRate(inst->GetOutputDevice(i), rate);
         doc->FollowClockChange();
     }
     inst->GetObject()->SynchronizeExternal();

@@ -54,8 +54,10 @@ public:
         // The output that holds the board, -1 when none.
         int FindOutputOfDevice(TQ8_HANDLE handle) const;
         // Binds the board to the output (null clears it); false, with nothing
-        // changed, when the board is not set for external synchronization or
-        // is already bound to another output of this or another unit.
+        // changed, when the board is not set for external synchronization, is
+        // already bound to another output of this or another unit, or cannot
+        // run at the unit's rate (then the manager's last error text names
+        // the board with the library's text).
         bool SetOutputDevice(int index, TQ8_HANDLE handle);
         // Sets the unit's clock, tells the bound boards and synchronizes.
         // false when the unit failed, or when a bound board refused the
@@ -69,11 +71,13 @@ public:
         std::wstring RateRefusals(double rate) const;
         // The library's code for the rate the unit's clock would give the
         // board's ADC on that source and those dividers when the board does
-        // not run at it; 0 when it does, or when the unit cannot say its rate.
+        // not run at it; 0 when it does, when the source is not the external
+        // clock input, or when the unit cannot say its rate.
         int32_t ClockRefusal(TQ8_HANDLE board, int32_t source, int32_t divider1, int32_t divider2) const;
 
     private:
         CMainDoc* DocumentOf(TQ8_HANDLE handle) const;
+        bool TakeRate(TQ8_HANDLE board);
         bool IsBoundElsewhere(TQ8_HANDLE handle, int index) const;
         void DetachAll();
 
@@ -138,7 +142,10 @@ public:
 
 private:
     void SetObjectError(IVltHUB6* object, const wchar_t* context = nullptr);
-    void RefuseDeviceRate(IVltHUB6* object, double rate, const std::wstring& refused, QWidget* owner);
+    // Puts the unit's previous rate back after a refusal and shows the box;
+    // when the unit keeps the refused rate the box says so with its reason.
+    void RefuseDeviceRate(const CSyncInst& inst, double previous, double refusedRate, const std::wstring& refused,
+                          QWidget* owner);
 
     std::map<int32_t, CSyncInst> m_instances;
     uint32_t m_nextVirtualSerial = kFirstVirtualSerial;

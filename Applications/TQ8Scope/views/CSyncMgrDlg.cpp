@@ -46,6 +46,17 @@ TQ8_HANDLE HandleOf(const QComboBox* combo)
     return reinterpret_cast<TQ8_HANDLE>(static_cast<uintptr_t>(combo->currentData().toULongLong()));
 }
 
+// Why the manager refused the board an output: its own text when it gave
+// one (the board cannot run at the unit's rate), else the binding rules'.
+std::wstring RefusalReason(const CVltHub6Mgr& manager, TQ8_HANDLE board)
+{
+    if (!manager.GetLastErrorText().empty())
+        return manager.GetLastErrorText();
+    if (GetSyncConfigurationTQ8(board, 1) == 1)
+        return L"The selected TQ3300 may already associated with an output on this or another HUB3300-6 device.";
+    return L"The selected TQ3300 device is not hardware configured for external synchronization";
+}
+
 std::wstring LocationText(const CVltHub6Mgr::CSyncInst& inst)
 {
     IVltHUB6* object = inst.GetObject();
@@ -402,12 +413,9 @@ void CSyncMgrDlg::OnOutputChosen(int n)
     if (!inst || n < 0 || n >= kOutputs)
         return;
     const TQ8_HANDLE board = HandleOf(m_outputs[n]);
+    m_manager.SetLastErrorText(nullptr);
     if (!inst->SetOutputDevice(n, board)) {
-        const bool external = GetSyncConfigurationTQ8(board, 1) == 1;
-        vlt::ShowMessageBox(external ? L"Failed to associate TQ3300 to this HUB3300-6 output. The selected TQ3300 may "
-                                       L"already associated with an output on this or another HUB3300-6 device."
-                                     : L"Failed to associate TQ3300 to this HUB3300-6 output. The selected TQ3300 "
-                                       L"device is not hardware configured for external synchronization",
+        vlt::ShowMessageBox(L"Failed to associate TQ3300 to this HUB3300-6 output. " + RefusalReason(m_manager, board),
                             MB_ICONERROR, this);
         // The output is left free, and shows "<No device>".
         inst->SetOutputDevice(n, nullptr);

@@ -3,6 +3,7 @@
 // the card model keeps to them, and a program checks a clock against them
 // before it hands the clock to a board. C++ only.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "TQ8Codes.h"
@@ -27,6 +28,14 @@ constexpr double AdcRateMHz(int32_t source, double internalMHz, double externalM
     default:
         return externalMHz;
     }
+}
+
+// The rate the board's samples come at in MHz: interleaved, two converters
+// share the ADC's clock and take twice its rate; the post-ADC divider then
+// halves it that many times.
+inline double SampleRateMHz(double adcMHz, bool interleaved, int32_t postDivider)
+{
+    return std::ldexp(interleaved ? 2 * adcMHz : adcMHz, -std::max(0, postDivider));
 }
 
 // TQ8_OK when the ADC runs at the rate, else TQ8_ERR_RATE_TOO_LOW or

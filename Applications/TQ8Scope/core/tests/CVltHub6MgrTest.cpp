@@ -356,6 +356,39 @@ TEST_F(Hub6MgrTest, BindingRulesRefuseWithoutChange)
     EXPECT_EQ(a.GetSyncOutputIndex(), 1);
 }
 
+// A board on the unit's clock is bound only where it runs at the unit's
+// rate; refused, it keeps its own rate and stays free.
+TEST_F(Hub6MgrTest, BindingABoardThatCannotRunAtTheUnitsRateIsRefused)
+{
+    auto& a = SyncBoardDoc(5001);
+    const TQ8_HANDLE h = a.GetDeviceHandle();
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 1000.0), 0);
+    auto* inst = mgr->FindInstance(mgr->AddVirtual());
+    ASSERT_EQ(inst->GetObject()->SetDeviceClockRate(3000.0), S_OK);
+    a.hints.clear();
+    EXPECT_FALSE(inst->SetOutputDevice(0, h));
+    std::wstring reason;
+    FormatDeviceErrorText(reason, TQ8_ERR_RATE_TOO_HIGH, nullptr, h);
+    EXPECT_EQ(mgr->GetLastErrorText(), reason);
+    EXPECT_EQ(ExternalRate(h), 1000.0);
+    EXPECT_EQ(inst->GetOutputDevice(0), nullptr);
+    EXPECT_EQ(a.GetSyncDeviceId(), 0);
+    EXPECT_TRUE(a.hints.empty());
+
+    // Halved, the rate is one the board runs at; the library may still refuse it.
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 2, 1), 0);
+    ASSERT_EQ(TQ8Sim_InjectResult("SetExternalClockRateTQ8", TQ8_ERR_INVALID_ARG, 1), 0);
+    EXPECT_FALSE(inst->SetOutputDevice(0, h));
+    FormatDeviceErrorText(reason, TQ8_ERR_INVALID_ARG, nullptr, h);
+    EXPECT_EQ(mgr->GetLastErrorText(), reason);
+    EXPECT_EQ(inst->GetOutputDevice(0), nullptr);
+    EXPECT_EQ(a.GetSyncDeviceId(), 0);
+    EXPECT_TRUE(inst->SetOutputDevice(0, h));
+    EXPECT_EQ(ExternalRate(h), 3000.0);
+    EXPECT_EQ(a.GetSyncDeviceId(), inst->GetId());
+}
+
 TEST_F(Hub6MgrTest, BoardWithoutDocumentIsHeldToOneOutput)
 {
     TQ8SIM_BOARD_DESC desc;
@@ -612,6 +645,39 @@ TEST_F(Hub6MgrTest, UnchangedRateOnThePageDoesNothingFurther)
     EXPECT_EQ(CountHint(a, dochint::kClock), 0u);
     EXPECT_EQ(m_syncCount(6000), 0u);
     EXPECT_FALSE(mgr->ShowDeviceSettings(id + 1, nullptr, 0));
+}
+
+// The unit's rate changes while its page shows, to one its board cannot run
+// at, and the old rate cannot be put back: the box says so with the unit's
+// reason, and the board's views show the unit as it is.
+TEST_F(Hub6MgrTest, ARefusedRateThatCannotBePutBackIsSaid)
+{
+    auto& a = SyncBoardDoc(5001);
+    const TQ8_HANDLE h = a.GetDeviceHandle();
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), 0);
+    const int32_t id = mgr->AddVirtual();
+    ASSERT_TRUE(mgr->FindInstance(id)->SetOutputDevice(0, h));
+    IVltHUB6* unit = mgr->FindInstance(id)->GetObject();
+    a.hints.clear();
+    devmgr_test::DialogAnswer answer([&](QDialog* dlg) {
+        EXPECT_EQ(unit->SetDeviceClockRate(3000.0), S_OK);
+        EXPECT_EQ(m_inject("SetDeviceClockRate", E_FAIL, 1), 0);
+        dlg->reject();
+    });
+    EXPECT_TRUE(mgr->ShowDeviceSettings(id, nullptr, 0));
+    std::wstring reason;
+    FormatDeviceErrorText(reason, TQ8_ERR_RATE_TOO_HIGH, nullptr, h);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), kHub6RateRefusedContext + reason
+                                    + L"\nHUB3300-6 #6000: The clock rate stays at 3000.000 MHz; 1500.000 MHz could "
+                                      L"not be set back: Simulated failure of SetDeviceClockRate");
+    double rate = 0.0;
+    ASSERT_EQ(unit->GetDeviceClockRate(&rate), S_OK);
+    EXPECT_EQ(rate, 3000.0);
+    EXPECT_EQ(CountHint(a, dochint::kClock), 1u);
+    EXPECT_EQ(ExternalRate(h), kHub6DefaultClockRate);
+    EXPECT_TRUE(mgr->changed.empty());
+    EXPECT_EQ(m_syncCount(6000), 0u);
 }
 
 // ---- The board document's side -----------------------------------------------------------

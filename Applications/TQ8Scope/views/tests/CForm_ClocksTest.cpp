@@ -442,6 +442,67 @@ TEST_F(ClocksSyncTest, BoardOnTheSyncDevicesClockReportsItsRateAndThePlotShowsTi
     ASSERT_TRUE(panel.XAxisLabel(1000, text));
     EXPECT_EQ(text, L"1\u00b5s");
 }
+
+// The action pane says the rate the board's samples come at, after its
+// external clock dividers, as the plot's time axis does.
+TEST_F(ClocksSyncTest, ThePanesRateOnTheUnitsClockIsThePlotsRate)
+{
+    FormDoc& doc = NewLocalDoc(77, [](TQ8SIM_BOARD_DESC& d) { d.syncConfig = 1; });
+    doc.syncManager = sync.get();
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    CVltHub6Mgr::CSyncInst* unit = sync->FindInstance(sync->AddVirtual());
+    ASSERT_TRUE(unit->SetOutputDevice(0, h));
+    ASSERT_TRUE(unit->SetClockRate(3000.0));
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 2, 1), 0);
+    CFormView_Scope panel(doc);
+    panel.OnInitialUpdate();
+    CForm_Action action(doc);
+    action.OnInitialUpdate();
+    CForm_Clocks& form = NewForm(doc);
+    Choose(Combo(form, CForm_Clocks::kClockSourceId), TQ8_CLOCK_EXTERNAL);
+    ASSERT_EQ(boxes.Count(), 0u);
+    const auto paneRate = [&] { return qobject_cast<QLabel*>(action.Item(CForm_Action::kRateId))->text(); };
+    EXPECT_EQ(panel.GetLabelInfo().samplingRateMHz, 1500.0);
+    EXPECT_EQ(paneRate(), ToQt(FormatFrequencyMHz(1500.0)));
+    EXPECT_EQ(doc.GetAcquisitionRate(true), 1500.0);
+    // Two converters interleaved take samples at twice the ADC's rate.
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 3, 1), 0);
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 9), 0);
+    doc.NotifyClockChanged();
+    EXPECT_EQ(panel.GetLabelInfo().samplingRateMHz, 2000.0);
+    EXPECT_EQ(paneRate(), ToQt(FormatFrequencyMHz(2000.0)));
+    EXPECT_EQ(doc.GetAcquisitionRate(true), 1000.0);
+}
+
+// A slave's clock comes from its master, not from the unit it is bound to:
+// its source is not checked against the unit's rate, nor given that rate.
+TEST_F(ClocksSyncTest, ASlaveSourceIsNotHeldToTheUnitsRate)
+{
+    FormDoc& master = NewLocalDoc(78, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 1; });
+    FormDoc& doc = NewLocalDoc(79, [](TQ8SIM_BOARD_DESC& d) {
+        d.masterSlave = 2;
+        d.syncConfig = 1;
+    });
+    doc.syncManager = sync.get();
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    CVltHub6Mgr::CSyncInst* unit = sync->FindInstance(sync->AddVirtual());
+    ASSERT_TRUE(unit->SetOutputDevice(0, h));
+    ASSERT_TRUE(unit->SetClockRate(3000.0)); // the board is on its own clock
+    devices->BuildMasterSlaveRelations();
+    ASSERT_EQ(devices->GetMaster(h), master.GetDeviceHandle());
+    CForm_Clocks& form = NewForm(doc);
+    QComboBox* source = Combo(form, CForm_Clocks::kClockSourceId);
+    for (const int32_t slave : {TQ8_CLOCK_SLAVE1, TQ8_CLOCK_SLAVE2}) {
+        SCOPED_TRACE(slave);
+        Choose(source, slave);
+        EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
+        EXPECT_EQ(GetAdcClockSourceTQ8(h, 0), slave);
+    }
+    ASSERT_TRUE(unit->SetClockRate(2500.0));
+    double rate = 0;
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+    EXPECT_EQ(rate, 1500.0); // the master's
+}
 #endif
 
 } // namespace

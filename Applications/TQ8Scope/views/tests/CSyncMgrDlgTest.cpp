@@ -232,6 +232,33 @@ TEST_F(SyncMgrDlgTest, RefusalClearsTheOutput)
     EXPECT_EQ(Output(2)->currentText(), Name(b.GetDeviceHandle()));
 }
 
+// A board on External clock that cannot run at the unit's rate is refused
+// as any other board is: the box, with the library's reason and the limits,
+// and the output left free; the board keeps its rate.
+TEST_F(SyncMgrDlgTest, BoardThatCannotRunAtTheUnitsRateIsRefusedWithTheReason)
+{
+    auto& a = Board(5001);
+    const TQ8_HANDLE h = a.GetDeviceHandle();
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), TQ8_OK);
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 1000.0), TQ8_OK);
+    const int32_t id = mgr.AddVirtual();
+    ASSERT_EQ(mgr.FindInstance(id)->GetObject()->SetDeviceClockRate(3000.0), S_OK);
+    Open();
+    Choose(1, 1);
+    std::wstring reason;
+    FormatDeviceErrorText(reason, TQ8_ERR_RATE_TOO_HIGH, nullptr, h);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), L"Failed to associate TQ3300 to this HUB3300-6 output. " + reason);
+    EXPECT_NE(reason.find(L"Maximum acquisition rate: 1500.00"), std::wstring::npos);
+    EXPECT_EQ(boxes.Boxes().back().style & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(Output(1)->currentText(), QStringLiteral("<No device>"));
+    EXPECT_EQ(mgr.FindInstance(id)->GetOutputDevice(0), nullptr);
+    EXPECT_EQ(a.GetSyncDeviceId(), 0);
+    double rate = 0.0;
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), TQ8_OK);
+    EXPECT_EQ(rate, 1000.0);
+}
+
 TEST_F(SyncMgrDlgTest, ResetAllOutputsAsksFirst)
 {
     auto& a = Board(5001);
