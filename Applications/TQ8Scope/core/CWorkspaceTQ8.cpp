@@ -860,6 +860,7 @@ bool CWorkspaceTQ8::LoadSyncDevices(const CWorkspaceFile& records)
 bool CWorkspaceTQ8::LoadSyncRelations(const CWorkspaceFile& records)
 {
     ShowStatus(L"Loading synchronization device information...");
+    std::wstring refused;
     for (const CWorkspaceFile::SyncRelation& entry : records.syncRelations) {
         if (!entry.valid)
             return InvalidFile();
@@ -871,10 +872,21 @@ bool CWorkspaceTQ8::LoadSyncRelations(const CWorkspaceFile& records)
                 return InvalidFile();
             if (output.index >= CVltHub6Mgr::kOutputCount)
                 continue;
-            if (TQ8_HANDLE board = m_devices->FindDeviceBySerial(output.serial))
-                inst->SetOutputDevice(static_cast<int>(output.index), board);
+            TQ8_HANDLE board = m_devices->FindDeviceBySerial(output.serial);
+            m_syncDevices.SetLastErrorText(nullptr);
+            // A board that cannot run at the unit's rate stays unbound and is
+            // said; the workspace then keeps no file name, so the file that
+            // holds the binding is not saved over unasked.
+            if (board && !inst->SetOutputDevice(static_cast<int>(output.index), board)
+                && !m_syncDevices.GetLastErrorText().empty())
+                AddLine(refused, m_syncDevices.GetLastErrorText());
         }
     }
+    if (!refused.empty())
+        vlt::ShowMessageBox(L"Failed to synchronize TQ3300 devices: " + refused
+                                + L"\nNote: This will not affect the loading of the workspace",
+                            MB_ICONERROR, m_app.GetMainFrame());
+    m_loadErrors = m_loadErrors || !refused.empty();
     return true;
 }
 

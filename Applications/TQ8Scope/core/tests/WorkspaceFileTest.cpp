@@ -810,6 +810,29 @@ TEST_F(WorkspaceSyncTest, SyncDevicesAndTheirOutputsRoundTrip)
     EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
 }
 
+// A file whose unit runs at a rate its bound board cannot take (set while
+// the board was on its own clock, say) loads the board unbound, and says so.
+TEST_F(WorkspaceSyncTest, ABoardThatCannotRunAtItsUnitsRateIsLoadedUnboundAndSaid)
+{
+    AddSyncBoard(7001);
+    ASSERT_TRUE(app->StartUp({}));
+    const int32_t id = Sync().AddVirtual();
+    ASSERT_TRUE(Sync().FindInstance(id)->SetOutputDevice(0, Board(7001)));
+    ASSERT_EQ(Sync().FindInstance(id)->GetObject()->SetDeviceClockRate(3000.0), S_OK);
+    ASSERT_EQ(SetAdcClockSourceTQ8(Board(7001), TQ8_CLOCK_EXTERNAL), 0);
+    const std::string text = SaveText("a.tq8ws");
+    ASSERT_NE(text.find("<Output Idx=\"0\">7001</Output>"), std::string::npos);
+
+    ASSERT_TRUE(Ws().Load(WPath("a.tq8ws")));
+    EXPECT_EQ(Sync().FindInstance(Sync().FindInstanceBySerial(6000))->FindOutputOfDevice(Board(7001)), -1);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText().rfind(L"Failed to synchronize TQ3300 devices: ", 0), 0u) << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_NE(boxes.LastText().find(L"Acquisition rate is above the maximum."), std::wstring::npos);
+    // The file that holds the binding is not saved over without asking.
+    EXPECT_TRUE(Ws().IsModified());
+    EXPECT_TRUE(Ws().GetPath().empty());
+}
+
 TEST_F(WorkspaceSyncTest, StartConnectsLocalUnitsOrOneVirtualWithTheSwitch)
 {
     AddSyncBoard(7001);
