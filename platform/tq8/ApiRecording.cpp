@@ -29,6 +29,17 @@ int32_t WithSession(const char* function, TQ8_REC_SESSION s, F&& body) noexcept
         return body(*session);
     });
 }
+
+// What CreateRecordingSessionTQ8 says of the record on a local board; plan
+// holds it when taken.
+int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION_PARAMS* params,
+                            const CBoardSettings& settings, RecordingPlan& plan, std::wstring* reason)
+{
+    int32_t rc = CopyRecordingParams(params, plan, reason);
+    if (rc == TQ8_OK)
+        rc = CheckRecordingSizes(plan, settings, reason);
+    return rc == TQ8_OK && !connection.backend->IsIdle() ? TQ8_ERR_BUSY : rc;
+}
 } // namespace
 
 extern "C" {
@@ -51,13 +62,9 @@ int32_t CreateRecordingSessionTQ8(TQ8_HANDLE h, const TQ8_REC_SESSION_PARAMS* pa
             return rc;
         }
         RecordingPlan plan;
-        int32_t rc = CopyRecordingParams(params, plan);
-        if (rc == TQ8_OK)
-            rc = CheckRecordingSizes(plan, connection->backend->Settings());
+        int32_t rc = CheckLocalRecording(*connection, params, connection->backend->Settings(), plan, nullptr);
         if (rc != TQ8_OK)
             return rc;
-        if (!connection->backend->IsIdle())
-            return TQ8_ERR_BUSY;
         auto created = std::make_shared<CRecordingSession>(connection->backend, HandleId(h), std::move(plan));
         uint64_t id = 0;
         rc = Lib().Recordings().Add(std::move(created), id);
@@ -73,10 +80,30 @@ int32_t GetRecordingSessionErrorWTQ8(TQ8_HANDLE h, const TQ8_REC_SESSION_PARAMS*
         if (connection.link)
             return CRemoteRecordings::Check(connection, params, nullptr, text);
         RecordingPlan plan;
-        int32_t rc = CopyRecordingParams(params, plan, &text);
-        if (rc == TQ8_OK)
-            rc = CheckRecordingSizes(plan, connection.backend->Settings(), &text);
-        return rc == TQ8_OK && !connection.backend->IsIdle() ? TQ8_ERR_BUSY : rc;
+        return CheckLocalRecording(connection, params, connection.backend->Settings(), plan, &text);
+    });
+}
+
+int32_t GetRecordingTransferSamplesTQ8(TQ8_HANDLE h, const TQ8_REC_SESSION_PARAMS* params, uint32_t* samples)
+{
+    return Guard(__func__, [&]() -> int32_t {
+        auto connection = Lib().Find(HandleId(h));
+        if (!connection || samples == nullptr)
+            return connection ? TQ8_ERR_INVALID_ARG : TQ8_ERR_INVALID_HANDLE;
+        uint32_t told = 0;
+        int32_t rc = TQ8_OK;
+        if (connection->link) {
+            std::wstring reason;
+            rc = CRemoteRecordings::Check(*connection, params, nullptr, reason, &told);
+        } else {
+            RecordingPlan plan;
+            const CBoardSettings settings = connection->backend->Settings();
+            rc = CheckLocalRecording(*connection, params, settings, plan, nullptr);
+            if (rc == TQ8_OK)
+                told = PlanBoardTransfers(plan, settings).transferSamples;
+        }
+        *samples = rc == TQ8_OK ? told : 0;
+        return rc;
     });
 }
 

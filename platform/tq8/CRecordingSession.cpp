@@ -73,12 +73,11 @@ int32_t CRecordingSession::Arm()
     if (rc != TQ8_OK)
         return rc;
     m_channels = static_cast<uint32_t>(ChannelCount(settings.GetInt(SettingId::ActiveChannels)));
-    const RecordingSimSettings sim = RecordingSimSettings::Get();
-    const TransferLayout layout = PlanTransfers(m_plan, m_channels, sim.ringBytes);
+    const TransferLayout layout = PlanBoardTransfers(m_plan, settings);
     m_acqSamples = layout.acqSamples;
     m_transferSamples = layout.transferSamples;
     m_queueSlots = layout.queueSlots;
-    m_realTime = sim.realTime;
+    m_realTime = RecordingSimSettings::Get().realTime;
     m_snapshotSize = m_plan.snapshots ? std::max(WholeFrames(m_plan.snapshotSamples, m_channels), m_channels) : 0;
     m_tail.clear();
     m_tail.reserve(m_snapshotSize);

@@ -58,7 +58,7 @@ bool RecordingValues(const TQ8_REC_SESSION_PARAMS* params, std::vector<std::stri
 } // namespace
 
 int32_t CRemoteRecordings::Check(const CConnection& connection, const TQ8_REC_SESSION_PARAMS* params,
-                                 const TQ8_FILE_WRITE_PARAMS* files, std::wstring& reason)
+                                 const TQ8_FILE_WRITE_PARAMS* files, std::wstring& reason, uint32_t* transfer)
 {
     std::vector<std::string> values;
     if (params != nullptr) {
@@ -77,6 +77,8 @@ int32_t CRemoteRecordings::Check(const CConnection& connection, const TQ8_REC_SE
     int32_t result = 0;
     if (rc == TQ8_OK)
         rc = GetServiceReturnInt(reply, tq8wire::kResult, result) == 0 ? result : TQ8_ERR_BAD_REPLY;
+    if (rc == TQ8_OK && transfer != nullptr && !Item(reply, "Transfer", *transfer))
+        rc = TQ8_ERR_NOT_SUPPORTED;
     std::string coded, text;
     if (rc != TQ8_OK && GetServiceReturnString(reply, tq8wire::kText, coded) == 0 && tq8wire::DecodeText(coded, text))
         reason = vlt::Utf8ToWide(text);

@@ -22,9 +22,11 @@ public:
     static bool IsRemote(uint64_t id) { return (id & kTagMask) == kTag; }
 
     // The server's answer to why it would refuse the recording (params) or,
-    // without one, the save into the files; reason its text, if any.
+    // without one, the save into the files; reason its text, if any. With
+    // transfer, a recording the server takes also gets the samples per
+    // transfer it would move (TQ8_ERR_NOT_SUPPORTED when it does not tell).
     static int32_t Check(const CConnection& connection, const TQ8_REC_SESSION_PARAMS* params,
-                         const TQ8_FILE_WRITE_PARAMS* files, std::wstring& reason);
+                         const TQ8_FILE_WRITE_PARAMS* files, std::wstring& reason, uint32_t* transfer = nullptr);
     int32_t Create(const CConnection& connection, uint64_t handle, const TQ8_REC_SESSION_PARAMS* params,
                    uint64_t& id);
     int32_t Arm(uint64_t id);

@@ -5,6 +5,7 @@
 #include "CTransferQueue.h"
 #include "ChannelSelection.h"
 #include "ErrorTexts.h"
+#include "RecordingSimSettings.h"
 
 namespace tq8 {
 
@@ -60,6 +61,11 @@ TransferLayout PlanTransfers(const RecordingPlan& plan, uint32_t channels, uint6
     const uint64_t stride = CTransferQueue::BlockStride(layout.transferSamples);
     layout.queueSlots = static_cast<size_t>(std::max<uint64_t>(kMinQueueSlots, ringBytes / stride));
     return layout;
+}
+
+TransferLayout PlanBoardTransfers(const RecordingPlan& plan, const CBoardSettings& settings)
+{
+    return PlanTransfers(plan, static_cast<uint32_t>(settings.ChannelCount()), RecordingSimSettings::Get().ringBytes);
 }
 
 int32_t CheckRecordingSizes(const RecordingPlan& plan, const CBoardSettings& settings, std::wstring* reason)

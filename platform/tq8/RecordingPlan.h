@@ -44,6 +44,11 @@ uint32_t WholeFrames(uint64_t samples, uint32_t channels);
 // a transfer size below TQ8_REC_MIN_TRANSFER_SAMPLES is raised to it.
 TransferLayout PlanTransfers(const RecordingPlan& plan, uint32_t channels, uint64_t ringBytes);
 
+// The layout of such a plan armed now on a board with these settings, in
+// the ring the simulator control sets: what a session arms with and what
+// the library tells before.
+TransferLayout PlanBoardTransfers(const RecordingPlan& plan, const CBoardSettings& settings);
+
 // TQ8_ERR_INVALID_ARG for a malformed record (see CopyFileWriteParams);
 // reason, when given, then names the setting at fault.
 int32_t CopyRecordingParams(const TQ8_REC_SESSION_PARAMS* params, RecordingPlan& out, std::wstring* reason = nullptr);

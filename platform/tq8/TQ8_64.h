@@ -529,6 +529,15 @@ TQ8_API int32_t CreateRecordingSessionTQ8(TQ8_HANDLE handle, const TQ8_REC_SESSI
  * record is taken. A remote board's server is asked. */
 TQ8_API int32_t GetRecordingSessionErrorWTQ8(TQ8_HANDLE handle, const TQ8_REC_SESSION_PARAMS* params,
                                              wchar_t** reason);
+/* *samples: the samples per transfer that a session of the record would
+ * move if armed now on the handle's board, as its progress record's
+ * Rpr_transferSamples will then tell (Rsp_transferSamples raised or fitted
+ * to the board). A record or board that CreateRecordingSessionTQ8 would
+ * refuse gives its result (as GetRecordingSessionErrorWTQ8 tells it) and 0.
+ * A remote board's server is asked; TQ8_ERR_NOT_SUPPORTED from a server
+ * that does not tell. */
+TQ8_API int32_t GetRecordingTransferSamplesTQ8(TQ8_HANDLE handle, const TQ8_REC_SESSION_PARAMS* params,
+                                               uint32_t* samples);
 /* Starts recording with the board's settings of this moment. Once per
  * session (later: TQ8_ERR_WRONG_MODE). A file that cannot be written fails
  * the session (status 3, TQ8_ERR_FILE_WRITE), not this call. */

@@ -1641,6 +1641,19 @@ int32_t CMainDoc::AllocateSnapshotBuffer(uint32_t bytes, bool force)
     return 0;
 }
 
+namespace {
+// The samples per transfer the library moves for the record, which may be
+// more than it asks; 0 (no count) when it leaves the size to the library
+// or the library cannot say.
+uint32_t LibraryTransferSamples(TQ8_HANDLE device, const TQ8_REC_SESSION_PARAMS& record)
+{
+    uint32_t used = 0;
+    if (record.Rsp_transferSamples == 0 || GetRecordingTransferSamplesTQ8(device, &record, &used) != 0)
+        return 0;
+    return used;
+}
+} // namespace
+
 uint32_t CMainDoc::SnapshotIntervalCount(double rateMHz, uint32_t transferSamples, uint32_t freqMs)
 {
     const double perSecond = std::trunc(rateMHz * 1000000.0 / double(transferSamples));
@@ -1667,8 +1680,8 @@ bool CMainDoc::PrepareRecordingSnapshot(CRecParamsManager& manager, CRecParamsMa
     record.Rsp_snapshotIntervalMs = 0;
     if (!IsVirtualDevice() && params.RecParams.RecType == CRecParams::kRecTypeToHost &&
         GetTriggerModeTQ8(m_device, 1) != 1)
-        record.Rsp_snapshotIntervalCount =
-            SnapshotIntervalCount(GetAcquisitionRate(false), record.Rsp_transferSamples, manager.SnapshotFreqMs);
+        record.Rsp_snapshotIntervalCount = SnapshotIntervalCount(
+            GetAcquisitionRate(false), LibraryTransferSamples(m_device, record), manager.SnapshotFreqMs);
     if (record.Rsp_snapshotIntervalCount == 0)
         record.Rsp_snapshotIntervalMs = manager.SnapshotFreqMs;
     return true;

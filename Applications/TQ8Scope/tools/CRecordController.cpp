@@ -151,8 +151,9 @@ bool CRecordController::Start()
         Stop();
         return false;
     }
-    m_host.SetRecordingControls(true, m_unlimited);
+    // Recording before the controls switch: the acquisition size asks it.
     m_recording = true;
+    m_host.SetRecordingControls(true, m_unlimited);
     std::wstring text = L"Recording armed";
     if (m_running > 1)
         text += L"; " + std::to_wstring(m_running) + L" devices";

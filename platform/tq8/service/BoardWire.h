@@ -141,11 +141,13 @@ inline constexpr MethodRow kMethods[] = {
     {Method::FwStep, "TQ8_FW_STEP", "", "Result;Finished;OutFlags;Events"},
     // Why a recording (Session 1, with its items) or a save into files
     // (Session 0) would be refused: Result, and Text naming the setting or
-    // the path at fault. Servers before it leave the call unhandled.
+    // the path at fault. Servers before it leave the call unhandled. A
+    // recording it takes gets Transfer, the samples per transfer its session
+    // would move (servers before it do not send it).
     {Method::WriteCheck, "TQ8_WRITE_CHECK",
      "Session;Flags;ToRecord;Acq;Transfer;SnapSamples;SnapCount;SnapMs;FwFlags;HdrSkip;MaxSeg;ChanSel;"
      "Path1;Path2;Path3;Path4;Notes;TsPath",
-     "Result;Text"},
+     "Result;Text;Transfer"},
 };
 static_assert(std::size(kMethods) == static_cast<size_t>(Method::Count), "one row per method");
 

@@ -805,6 +805,9 @@ int32_t CSvcTQ8BoardInst::OnWriteCheck(int socket, xmlDocPtr request)
     Append(items, tq8wire::kResult, rc);
     if (!reason.empty())
         AppendData(items, tq8wire::kText, reason.data(), reason.size());
+    uint32_t transfer = 0;
+    if (rc == TQ8_OK && session == 1 && GetRecordingTransferSamplesTQ8(m_handle, &params, &transfer) == TQ8_OK)
+        Append(items, "Transfer", transfer);
     return ReplyData(socket, items);
 }
 

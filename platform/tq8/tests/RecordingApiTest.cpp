@@ -393,14 +393,18 @@ TEST_P(BoardRecordingTest, BadRecordsAreRefused)
 
 // A transfer of a few samples costs as much as a large one: sizes below the
 // smallest the library takes are raised to it, 0 leaves the choice to it.
-// The progress and the context tell the size used.
+// The library tells the size beforehand; the progress and the context tell
+// the size used.
 TEST_P(BoardRecordingTest, TransfersBelowTheSmallestAreRaised)
 {
     TQ8_HANDLE h = Board(kSerial);
     m_rp.Rsp_samplesToRecord = 3 * TQ8_REC_MIN_TRANSFER_SAMPLES;
-    for (uint32_t samples : {1u, 3u, TQ8_REC_MIN_TRANSFER_SAMPLES - 1, TQ8_REC_MIN_TRANSFER_SAMPLES}) {
+    for (uint32_t samples : {0u, 1u, 3u, TQ8_REC_MIN_TRANSFER_SAMPLES - 1, TQ8_REC_MIN_TRANSFER_SAMPLES}) {
         SCOPED_TRACE(samples);
         m_rp.Rsp_transferSamples = samples;
+        uint32_t told = 0;
+        ASSERT_EQ(GetRecordingTransferSamplesTQ8(h, &m_rp, &told), TQ8_OK);
+        EXPECT_EQ(told, samples != 0 ? TQ8_REC_MIN_TRANSFER_SAMPLES : m_rp.Rsp_acqSamples);
         TQ8_REC_SESSION s = Create(h);
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
@@ -408,15 +412,13 @@ TEST_P(BoardRecordingTest, TransfersBelowTheSmallestAreRaised)
         ex.base.Rpr_ss = sizeof ex;
         ASSERT_EQ(GetRecordingSessionProgressTQ8(s, &ex.base, 0), TQ8_OK);
         FreeMemoryTQ8(ex.base.Rpr_errorText);
-        EXPECT_EQ(ex.Rpr_transferSamples, TQ8_REC_MIN_TRANSFER_SAMPLES);
+        EXPECT_EQ(ex.Rpr_transferSamples, told);
         ASSERT_TRUE(WaitForEnd(s));
         EXPECT_EQ(Progress(s).Rpr_status, TQ8_REC_STATUS_COMPLETED);
         EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);
-        EXPECT_NE(ReadText(m_path + ".vrdc").find("<TransferSamples>" + std::to_string(TQ8_REC_MIN_TRANSFER_SAMPLES) + "<"),
+        EXPECT_NE(ReadText(m_path + ".vrdc").find("<TransferSamples>" + std::to_string(told) + "<"),
                   std::string::npos);
     }
-    m_rp.Rsp_transferSamples = 0;
-    RecordToEnd(h);
 }
 
 // Why a record is refused, in terms of its settings.
@@ -433,6 +435,9 @@ TEST_P(BoardRecordingTest, ARefusalNamesTheSettingAtFault)
         TQ8_REC_SESSION s = nullptr;
         EXPECT_EQ(CreateRecordingSessionTQ8(h, &rp, &s), rc);
         DeleteRecordingSessionTQ8(s);
+        uint32_t transfer = 99;
+        EXPECT_EQ(GetRecordingTransferSamplesTQ8(h, &rp, &transfer), rc);
+        EXPECT_EQ(transfer == 0, rc != TQ8_OK);
         return std::to_wstring(rc) + L" " + out;
     };
     const std::wstring invalid = std::to_wstring(TQ8_ERR_INVALID_ARG) + L" ";
@@ -461,6 +466,9 @@ TEST_P(BoardRecordingTest, ARefusalNamesTheSettingAtFault)
     EXPECT_EQ(GetRecordingSessionErrorWTQ8(h, &m_rp, nullptr), TQ8_ERR_INVALID_ARG);
     EXPECT_EQ(GetRecordingSessionErrorWTQ8(nullptr, &m_rp, &text), TQ8_ERR_INVALID_HANDLE);
     EXPECT_EQ(text, nullptr);
+    uint32_t transfer = 0;
+    EXPECT_EQ(GetRecordingTransferSamplesTQ8(h, &m_rp, nullptr), TQ8_ERR_INVALID_ARG);
+    EXPECT_EQ(GetRecordingTransferSamplesTQ8(nullptr, &m_rp, &transfer), TQ8_ERR_INVALID_HANDLE);
 }
 
 TEST_P(BoardRecordingTest, UnknownAndDeletedSessionsAreInvalid)

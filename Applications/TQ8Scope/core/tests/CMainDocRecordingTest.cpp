@@ -221,6 +221,39 @@ TEST_F(MainDocRecordingTest, SnapshotFieldsOfTheSessionRecord)
     EXPECT_EQ(doc.GetSnapshotBufferSize(), 4096u);
 }
 
+// A board that is not virtual counts the interval in the transfers the
+// library makes, which may be larger than the record asks; a record that
+// leaves the size to the library snapshots by time.
+TEST_F(MainDocRecordingTest, SnapshotIntervalCountsTheLibrarysTransfers)
+{
+    TQ8SIM_BOARD_DESC desc;
+    TQ8Sim_DefaultBoardDesc(&desc, 5101);
+    TestDoc& doc = NewLocalDoc(desc);
+    ASSERT_NE(GetTriggerModeTQ8(doc.GetDeviceHandle(), 1), 1);
+    manager.SnapshotFreqMs = 1000;
+    manager.TransferSamples = 1000;
+    CRecParamsManager::CDevState& params = Params(doc, 0);
+    ASSERT_TRUE(doc.CreateRecordingSession(manager, params)) << vlt::WideToUtf8(boxes.LastText());
+    ASSERT_TRUE(doc.ArmRecordingSession());
+    TQ8_REC_SESSION_PROGRESS_EX used{};
+    used.base.Rpr_ss = sizeof used;
+    ASSERT_EQ(GetRecordingSessionProgressTQ8(doc.GetRecordingSession(), &used.base, 0), 0);
+    FreeMemoryTQ8(used.base.Rpr_errorText);
+    EXPECT_TRUE(doc.EndRecordingSession(nullptr));
+    ASSERT_GT(used.Rpr_transferSamples, manager.TransferSamples);
+    const uint32_t expected =
+        CMainDoc::SnapshotIntervalCount(doc.GetAcquisitionRate(false), used.Rpr_transferSamples, 1000);
+    ASSERT_NE(expected, 0u);
+    EXPECT_EQ(params.SessionParams.Rsp_snapshotIntervalCount, expected);
+    EXPECT_EQ(params.SessionParams.Rsp_snapshotIntervalMs, 0u);
+
+    manager.TransferSamples = 0;
+    CRecParamsManager::CDevState& chosen = Params(doc, 0);
+    ASSERT_TRUE(doc.PrepareRecordingSnapshot(manager, chosen));
+    EXPECT_EQ(chosen.SessionParams.Rsp_snapshotIntervalCount, 0u);
+    EXPECT_EQ(chosen.SessionParams.Rsp_snapshotIntervalMs, 1000u);
+}
+
 TEST(MainDocSnapshotInterval, CountsTransfersPerWholeSeconds)
 {
     // 1500 MS/s in 1 MiS transfers: 1430 transfers a second.

@@ -174,9 +174,21 @@ TEST_F(RecordDlgTest, RecordingControlsAndPollingWhileHidden)
     Child<QRadioButton>("durInfinite")->setChecked(true);
     auto* button = Child<QPushButton>("beginStop");
     dlg->show();
+    QTest::mouseClick(Child<QRadioButton>("typeViaBoard"), Qt::LeftButton);
+    auto* acqCount = Child<QLineEdit>("acqCount");
+    auto* acqUnits = Child<QComboBox>("acqUnits");
+    QLabel* acqLabel = nullptr;
+    for (QLabel* label : dlg->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Acquisition size:"))
+            acqLabel = label;
+    ASSERT_NE(acqLabel, nullptr);
+    ASSERT_TRUE(acqCount->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(dlg->IsRecording()) << boxes.LastText();
     EXPECT_EQ(button->text(), QStringLiteral("Stop &Recording"));
+    EXPECT_FALSE(acqCount->isEnabled());
+    EXPECT_FALSE(acqUnits->isEnabled());
+    EXPECT_FALSE(acqLabel->isEnabled());
     EXPECT_FALSE(Child<QRadioButton>("durSamples")->isEnabled());
     EXPECT_TRUE(Child<QCheckBox>("snapshots")->isEnabled());
     EXPECT_EQ(Child<QProgressBar>("progress")->maximum(), 0); // the marquee
@@ -198,6 +210,7 @@ TEST_F(RecordDlgTest, RecordingControlsAndPollingWhileHidden)
     EXPECT_FALSE(dlg->IsTickTimerActive());
     EXPECT_EQ(button->text(), QStringLiteral("Begin &Recording"));
     EXPECT_TRUE(Child<QRadioButton>("durSamples")->isEnabled());
+    EXPECT_TRUE(acqCount->isEnabled());
     EXPECT_EQ(Child<QProgressBar>("progress")->maximum(), 10000);
 }
 

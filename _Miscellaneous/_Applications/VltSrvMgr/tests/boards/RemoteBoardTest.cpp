@@ -369,9 +369,19 @@ TEST_F(RemoteBoardTest, RecordingsAreWrittenOnTheServerInsideItsServedFolders)
     ASSERT_NE(h, nullptr);
     TQ8_FILE_WRITE_PARAMS files{};
     TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\rec\\x.rd8");
+    // The server tells the transfer size its session will use, raised.
+    params.Rsp_transferSamples = 1000;
+    uint32_t told = 0;
+    ASSERT_EQ(GetRecordingTransferSamplesTQ8(h, &params, &told), TQ8_OK);
+    EXPECT_EQ(told, TQ8_REC_MIN_TRANSFER_SAMPLES);
     TQ8_REC_SESSION session = nullptr;
     ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &session), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    TQ8_REC_SESSION_PROGRESS_EX used{};
+    used.base.Rpr_ss = sizeof used;
+    ASSERT_EQ(GetRecordingSessionProgressTQ8(session, &used.base, 0), TQ8_OK);
+    FreeMemoryTQ8(used.base.Rpr_errorText);
+    EXPECT_EQ(used.Rpr_transferSamples, told);
     int32_t rc = TQ8_OK;
     const TQ8_REC_SESSION_PROGRESS progress = PollUntilEnded(session, rc, 10);
     ASSERT_EQ(rc, TQ8_OK);
