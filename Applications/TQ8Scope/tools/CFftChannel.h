@@ -24,9 +24,14 @@ public:
         int64_t traceId = kNoTrace;
         bool hidden = false;
         OLE_COLOR colour = 0xFFFFFF;
-        // Why the last block gave nothing new, so that what is shown is of
-        // an earlier one; empty after a good block.
+        // What of it is of an earlier block, and why; empty after a good
+        // block.
         std::wstring stale;
+        // A block has been transformed into it: trace, peaks and sample
+        // values are of the last one.
+        bool traced = false;
+        // That block gave the figures too.
+        bool figuresOfTrace = false;
         // Whether a good block has been shown (its figures set the size).
         bool Shown() const { return metrics.fftSize != 0; }
     };

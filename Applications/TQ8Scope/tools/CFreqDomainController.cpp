@@ -445,6 +445,11 @@ CFreqDomainController::BlockRead CFreqDomainController::ReadBlock(const CFftChan
     uint32_t copied = 0;
     hr = source->GetChannelData(readChannel, first, static_cast<uint32_t>(n), &data, &copied);
     if (FAILED(hr)) {
+        // A source may keep the text of an earlier failure; an offset past
+        // its end is the reason whatever it says.
+        uint64_t total = 0;
+        if (SUCCEEDED(source->GetTotalSampleCount(readChannel, &total)) && first >= total)
+            return failed(hr, freqtext::OffsetPastEndText(channel.srcId, first, total, channel.chanCount));
         CComPtr<IChanSrcErrorInfo> info;
         CComBSTR text;
         if (SUCCEEDED(source->QueryInterface(&info)) && info)
@@ -469,8 +474,15 @@ void CFreqDomainController::NoteRead(size_t first, size_t count, BlockRead read)
 
 void CFreqDomainController::KeepPrevious(CFftChannel& channel, const std::wstring& reason)
 {
-    for (CFftChannel::Result* result : {&channel.current, &channel.averaged})
-        result->stale = freqtext::StaleNote(result->Shown(), reason);
+    using freqtext::Kept;
+    for (CFftChannel::Result* result : {&channel.current, &channel.averaged}) {
+        Kept kept = Kept::Nothing;
+        if (result->traced && result->figuresOfTrace)
+            kept = Kept::All;
+        else if (result->traced)
+            kept = result->Shown() ? Kept::TraceBesideFigures : Kept::Trace;
+        result->stale = freqtext::StaleNote(kept, reason);
+    }
 }
 
 bool CFreqDomainController::BlockBytes(uint64_t n, uint64_t channels, uint64_t sampleSize, uint64_t& bytes)
@@ -514,12 +526,8 @@ bool CFreqDomainController::Transform(CFftChannel& channel, size_t start, int st
     }
     if (result != 0)
         return false;
-    if (!TakeResult(channel, channel.current, fresh)) {
-        // The block adds nothing, not even to the average.
-        KeepPrevious(channel, m_noFigures);
-        return false;
-    }
-    channel.averaged.stale.clear();
+    TakeResult(channel, channel.current, fresh);
+    channel.averaged.stale.clear(); // the average says its own
     channel.blockOffset = m_lastOffset;
     if (m_options.flags & CFFTOptions::kFlagPeakTracking)
         CopyPeaks(channel.current.peaks);
@@ -542,10 +550,7 @@ bool CFreqDomainController::AccumulateAverage(CFftChannel& channel)
     if (m_fft.AccumulateAverage(m_scratch.data(), FftSize(), channel.sum.data(), count, channel.rate, &fresh) != 0)
         return false;
     channel.averageCount = count;
-    if (!TakeResult(channel, channel.averaged, fresh)) {
-        channel.averaged.stale = freqtext::StaleNote(channel.averaged.Shown(), m_noFigures);
-        return false;
-    }
+    TakeResult(channel, channel.averaged, fresh);
     // The average just made stays on display; the next spectrum starts anew.
     if (m_options.avgRestartCount != 0 && channel.averageCount >= m_options.avgRestartCount)
         channel.RestartAverage();
@@ -555,27 +560,25 @@ bool CFreqDomainController::AccumulateAverage(CFftChannel& channel)
 }
 
 // A block without signal, noise or spur power (or with a noise margin that
-// leaves no noise) has no figures; its spectrum alone would be shown beside
-// figures and peaks of another block, so the result keeps all three. Its
-// mean and extremes are taken: they show what it held (silence, a stuck
-// input).
-bool CFreqDomainController::TakeResult(const CFftChannel& channel, CFftChannel::Result& result,
+// leaves no noise) has no figures: the engine left those of metrics, a copy
+// of the result's, as they were, so the last good block's stay beside the
+// new trace, and the line says so.
+void CFreqDomainController::TakeResult(const CFftChannel& channel, CFftChannel::Result& result,
                                        const FftMetrics& metrics)
 {
-    if (m_fft.GetMetricsResult() != 0) {
-        FftAnalysis analysis;
-        m_fft.Analyze(m_fft.GetFftSize(), m_fft.GetPower(), &analysis, channel.rate);
-        m_noFigures = freqtext::NoFiguresText(analysis, m_fft.GetExclusionPercent());
-        result.metrics.meanSample = metrics.meanSample;
-        result.metrics.minSample = metrics.minSample;
-        result.metrics.maxSample = metrics.maxSample;
-        return false;
-    }
     if (uint8_t* trace = channel.TraceBytes(result))
         std::memcpy(trace, m_scratch.data(), m_scratch.size());
+    result.traced = true;
+    result.figuresOfTrace = m_fft.GetMetricsResult() == 0;
     result.metrics = metrics;
-    result.stale.clear();
-    return true;
+    if (result.figuresOfTrace) {
+        result.stale.clear();
+        return;
+    }
+    FftAnalysis analysis;
+    m_fft.Analyze(m_fft.GetFftSize(), m_fft.GetPower(), &analysis, channel.rate);
+    const std::wstring reason = freqtext::NoFiguresText(analysis, m_fft.GetExclusionPercent());
+    result.stale = freqtext::StaleNote(result.Shown() ? freqtext::Kept::Figures : freqtext::Kept::Nothing, reason);
 }
 
 void CFreqDomainController::CopyPeaks(std::vector<FftPeak>& to) const
@@ -777,6 +780,31 @@ CFreqDomainController::Display CFreqDomainController::GetDisplay() const
         std::swprintf(buffer, 64, L" (@Src+%llu)", static_cast<unsigned long long>(channel->blockOffset));
         d.fftSize += buffer;
     }
+    d.averaged = IntText(channel ? channel->averageCount : 0);
+    if (result)
+        d.note = result->stale;
+    // Before a good block there are no figures or peaks to show, and before
+    // any block no sample values: zeros would read as measurements.
+    if (!result || result->Shown())
+        SetFigureTexts(metrics, d);
+    if (!result || result->traced) {
+        d.meanSample = Printf(L"%0.3f", metrics.meanSample);
+        d.minMax =
+            freqtext::MinMaxText(metrics.minSample, metrics.maxSample, channel && IsSignedType(channel->sampleType));
+    }
+
+    if (result && result->Shown() && d.peakList) {
+        for (int entry : freqtext::SortedPeakRows(result->peaks, m_options.peakSort)) {
+            const FftPeak& peak = result->peaks[static_cast<size_t>(entry)];
+            d.peaks.push_back({entry, Printf(L"%0.3f dB", peak.level), Printf(L"%0.3f MHz", peak.frequency),
+                               IntText(peak.bin)});
+        }
+    }
+    return d;
+}
+
+void CFreqDomainController::SetFigureTexts(const FftMetrics& metrics, Display& d)
+{
     d.rate = FormatFrequencyMHz(metrics.rate);
     d.fundamental = FormatFrequencyMHz(metrics.fundamental);
     d.snr = Printf(L"%0.3f dB", metrics.snr);
@@ -787,20 +815,6 @@ CFreqDomainController::Display CFreqDomainController::GetDisplay() const
     d.thd = Printf(L"%0.3f dB", metrics.thd);
     d.rmsNoise = Printf(L"%0.3f", metrics.rmsNoiseCounts);
     d.rmsTotal = Printf(L"%0.3f", metrics.rmsTotalCounts);
-    d.meanSample = Printf(L"%0.3f", metrics.meanSample);
-    d.minMax = freqtext::MinMaxText(metrics.minSample, metrics.maxSample, channel && IsSignedType(channel->sampleType));
-    d.averaged = IntText(channel ? channel->averageCount : 0);
-    if (result)
-        d.note = result->stale;
-
-    if (result && d.peakList) {
-        for (int entry : freqtext::SortedPeakRows(result->peaks, m_options.peakSort)) {
-            const FftPeak& peak = result->peaks[static_cast<size_t>(entry)];
-            d.peaks.push_back({entry, Printf(L"%0.3f dB", peak.level), Printf(L"%0.3f MHz", peak.frequency),
-                               IntText(peak.bin)});
-        }
-    }
-    return d;
 }
 
 // ---- Label provider --------------------------------------------------------------

@@ -69,8 +69,9 @@ public:
     // One source, or all with -1. false when any channel failed. A channel
     // whose source may not be read now (its arbiter refuses) keeps its
     // spectrum; the next update after the acquisition reads it. A failed
-    // read clears the channel's current spectrum and figures and keeps the
-    // reason until a read succeeds; any other failure keeps the spectrum.
+    // read keeps the channel's trace, figures and peaks and says why until
+    // a read succeeds. A block without figures is shown and averaged beside
+    // the figures of the last good block, which its line says.
     bool UpdateSpectra(int32_t srcId);
     void OnPlotSelectionChanged();
     void ApplyOptions(const CFFTOptions& changed);
@@ -124,6 +125,8 @@ private:
     void SetAveraging(bool on);
     void RebuildTabs(const CFftChannel* keepChannel, bool keepAveraged);
     void ShowTab();
+    // The figures of merit, as the tab shows them.
+    static void SetFigureTexts(const FftMetrics& metrics, Display& d);
 
     bool PrepareChannel(CFftChannel& channel, int n);
     bool UpdateGroup(size_t first, size_t count);
@@ -139,9 +142,9 @@ private:
     bool Transform(CFftChannel& channel, size_t start, int stride);
     bool AccumulateAverage(CFftChannel& channel);
     // After a transform or an average into m_scratch: the new trace and
-    // figures go to result when figures could be computed; false, with
-    // the reason in m_noFigures, when not.
-    bool TakeResult(const CFftChannel& channel, CFftChannel::Result& result, const FftMetrics& metrics);
+    // sample values go to result, and its figures when they could be
+    // computed; else the line says why.
+    void TakeResult(const CFftChannel& channel, CFftChannel::Result& result, const FftMetrics& metrics);
     void CheckSnrThreshold(const CFftChannel& channel);
     bool PlotResult(CFftChannel& channel, bool averaged, uint32_t samples);
     void RemoveTrace(CFftChannel::Result& result);
@@ -157,7 +160,6 @@ private:
     int m_currentTab = -1;
     std::vector<double> m_block; // raw samples, kept aligned for any type
     std::wstring m_readFailure;  // of the last failed ReadBlock
-    std::wstring m_noFigures;    // of the last TakeResult that took nothing
     std::vector<uint8_t> m_scratch; // the byte trace of a block not yet taken
     uint64_t m_lastOffset = 0;
     uint32_t m_scaleSize = 0;

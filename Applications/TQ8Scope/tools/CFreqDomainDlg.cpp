@@ -162,7 +162,7 @@ void CFreqDomainDlg::BuildControls()
     m_note->setWordWrap(true);
     m_note->setAlignment(::Qt::AlignLeft | ::Qt::AlignTop);
     m_note->setTextInteractionFlags(::Qt::TextSelectableByMouse);
-    m_note->setGeometry(16, 40 + 13 * kRowHeight + 28, 320, 4 * kRowHeight);
+    m_note->setGeometry(16, 40 + 13 * kRowHeight + 28, 320, 5 * kRowHeight);
     m_note->hide();
 
     m_peakLabel = new QLabel(QStringLiteral("Peak frequencies"), this);

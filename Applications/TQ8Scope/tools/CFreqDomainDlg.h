@@ -57,7 +57,8 @@ public:
     QTabBar* Tabs() const { return m_tabs; }
     QTreeWidget* PeakList() const { return m_peaks; }
     CColorKeyButton* ColorKey() const { return m_colorKey; }
-    // Why the tab's channel could not be read, under its figures.
+    // Under the figures: why the tab shows nothing or parts of an earlier
+    // block (a failed read, a block without figures).
     QLabel* Note() const { return m_note; }
     // The "&..." menu: one item per tab, numbered from 1 in its data.
     std::unique_ptr<QMenu> BuildTabMenu() const;

@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <numeric>
 
+#include "ValueFormat.h"
+
 namespace freqtext {
 namespace {
 std::wstring Format(const wchar_t* format, double value)
@@ -71,11 +73,30 @@ std::wstring NoFiguresText(const FftAnalysis& analysis, double percent)
     return L"The block holds no spur power.";
 }
 
-std::wstring StaleNote(bool shownBefore, const std::wstring& reason)
+std::wstring OffsetPastEndText(uint32_t srcId, uint64_t offset, uint64_t samples, uint32_t channels)
 {
-    if (!shownBefore)
+    std::wstring text = L"Offset " + FormatWithThousandsSeparator(offset) + L" lies past the end of data source " +
+                        std::to_wstring(srcId) + L": it holds " + FormatWithThousandsSeparator(samples) + L" samples";
+    if (channels > 1)
+        text += L" per channel (" + FormatWithThousandsSeparator(samples * channels) + L" in all)";
+    return text + L".";
+}
+
+std::wstring StaleNote(Kept kept, const std::wstring& reason)
+{
+    switch (kept) {
+    case Kept::Figures:
+        return L"Figures are those of the last good block; the new one gave none. " + reason;
+    case Kept::All:
+        return L"Trace, figures and peaks are those of the last good block; the new one gave none. " + reason;
+    case Kept::Trace:
+        return L"The trace is that of the last block read; the new one gave none. " + reason;
+    case Kept::TraceBesideFigures:
+        return L"Trace and peaks are those of the last block read, figures those of the last good block; the new "
+               L"one gave none. " + reason;
+    default:
         return reason;
-    return L"Trace, figures and peaks are those of the last good block; the new one gave none. " + reason;
+    }
 }
 
 std::wstring MinMaxText(double minimum, double maximum, bool signedSamples)

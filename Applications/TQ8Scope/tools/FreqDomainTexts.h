@@ -21,12 +21,23 @@ HRESULT SpanLabel(uint64_t x1, uint64_t x2, uint32_t fftSize, double rateMHz, st
 // Why a source's block could not be read: the source's own text when it
 // gives one, else the text the plot gives for a source that fails.
 std::wstring ReadFailureText(uint32_t srcId, HRESULT hr, const std::wstring& sourceText);
+// Why a read from offset failed that starts past the samples per channel
+// of a source of channels channels.
+std::wstring OffsetPastEndText(uint32_t srcId, uint64_t offset, uint64_t samples, uint32_t channels);
 // Why a block gave no figures, from its analysis: no signal, noise or spur
 // power, or a noise margin of percent % that left no bin for the noise.
 std::wstring NoFiguresText(const FftAnalysis& analysis, double percent);
-// The tab's line when a new block gave nothing: the reason alone while
-// nothing was shown yet, else that what is shown is of the last good block.
-std::wstring StaleNote(bool shownBefore, const std::wstring& reason);
+// What a tab shows of earlier blocks when the new one gave no figures or
+// could not be read.
+enum class Kept {
+    Nothing,              // no earlier block to show: the reason alone
+    Figures,              // of the last good block, beside the new trace
+    All,                  // trace, figures and peaks of the last good block
+    Trace,                // of the last block read, which gave no figures
+    TraceBesideFigures,   // trace and peaks of it, figures of an earlier block
+};
+// The tab's line: what is kept, then the reason.
+std::wstring StaleNote(Kept kept, const std::wstring& reason);
 // "%d, %d" for signed samples, "%u, %u" otherwise, each truncated.
 std::wstring MinMaxText(double minimum, double maximum, bool signedSamples);
 // The sort value after a click on a column header.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "CFreqDomainController.h"
 #include "FreqDomainFakes.h"
@@ -23,6 +25,19 @@ std::vector<uint16_t> Tones(const std::vector<int>& bins, uint64_t frames)
             out.push_back(static_cast<uint16_t>(
                 std::lround(32768.0 + 20000.0 * std::sin(2 * std::numbers::pi * bin * double(i) / kN))));
     return out;
+}
+
+// One channel of kN frames: mid-scale plus a tone of each amplitude on its bin.
+std::vector<uint16_t> Mix(const std::vector<std::pair<int, double>>& tones)
+{
+    std::vector<uint16_t> x(kN);
+    for (int i = 0; i < kN; ++i) {
+        double v = 32768.0;
+        for (auto [bin, amplitude] : tones)
+            v += amplitude * std::sin(2 * std::numbers::pi * bin * double(i) / kN);
+        x[i] = static_cast<uint16_t>(std::lround(v));
+    }
+    return x;
 }
 
 class FreqDomainControllerTest : public ::testing::Test {
@@ -175,15 +190,7 @@ TEST_F(FreqDomainControllerTest, SizeChangeReplotsFromLargerTracesAndResetsAvera
 TEST_F(FreqDomainControllerTest, PeakHeaderClicksSortTheList)
 {
     AddSource(1, L"File", {100}, 100.0);
-    sources.back()->SetFrames([] {
-        std::vector<uint16_t> x(kN);
-        for (int i = 0; i < kN; ++i) {
-            const double t = 2 * std::numbers::pi * double(i) / kN;
-            x[i] = static_cast<uint16_t>(std::lround(32768 + 20000 * std::sin(100 * t) + 3000 * std::sin(700 * t) +
-                                                     8000 * std::sin(1500 * t)));
-        }
-        return x;
-    }());
+    sources.back()->SetFrames(Mix({{100, 20000}, {700, 3000}, {1500, 8000}}));
     CFFTOptions o = WithFlags(CFFTOptions::kFlagPeakTracking);
     o.maxPeaks = 3;
     controller.ApplyOptions(o);
@@ -457,61 +464,162 @@ TEST_F(FreqDomainControllerTest, AFailedReadKeepsTheLastSpectrumAndSaysWhy)
     EXPECT_FALSE(ShowTab(2).note.empty());
 }
 
+const std::wstring kFiguresKept = L"Figures are those of the last good block; the new one gave none. ";
+
+namespace {
+// The bin with the highest byte of a trace in the window's plot.
+int TopBin(const FakePlot& plot, const std::wstring& name)
+{
+    const FakePlot::Trace* trace = plot.FindTrace(name);
+    if (!trace)
+        return -1;
+    const auto* bytes = static_cast<const uint8_t*>(trace->array->pvData);
+    return static_cast<int>(std::max_element(bytes + 4, bytes + trace->samples) - bytes);
+}
+} // namespace
+
 // A block without noise (a margin that leaves none) or without any power
-// (silence) keeps the last good trace, figures and peaks, and says why.
-TEST_F(FreqDomainControllerTest, ABlockWithoutFiguresKeepsTheLastGoodOne)
+// (silence) is shown with its peaks and averaged; only the figures of the
+// last good block stay, and the line says so.
+TEST_F(FreqDomainControllerTest, ABlockWithoutFiguresKeepsOnlyTheFigures)
 {
     // Bin f - span, the one noise bin a margin never takes, lies below the
     // analysed bins for so low a tone.
-    FakeSource& file = AddSource(1, L"File", {10}, 100.0);
+    FakeSource& file = AddSource(1, L"File", {10}, 100.0, 2 * kN);
     controller.ApplyOptions(WithFlags(CFFTOptions::kFlagPeakTracking | CFFTOptions::kFlagAveraging));
     controller.OnSourceAdded(1);
     const CFreqDomainController::Display good = controller.GetDisplay();
-    const std::vector<uint8_t> trace(controller.Channel(0).TraceBytes(controller.Channel(0).current),
-                                     controller.Channel(0).TraceBytes(controller.Channel(0).current) + kN / 2);
-    const int averaged = controller.Channel(0).averageCount;
+    host.unsafe = true;
+    host.continuous = true;
+    host.minSnr = 1000.0;
 
     CFFTOptions o = controller.Options();
     o.exclusionPercent = 100000.0;
     controller.ApplyOptions(o);
-    EXPECT_FALSE(controller.UpdateSpectra(-1));
+    file.SetFrames(Tones({12}, 2 * kN));
+    main.selStart = 50;
+    EXPECT_TRUE(controller.UpdateSpectra(-1));
     const CFreqDomainController::Display wide = controller.GetDisplay();
-    EXPECT_EQ(wide.note, kStale + L"The noise margin of 100000 % of the fundamental frequency leaves no bin for "
-                                  L"the noise.");
+    const std::wstring margin = L"The noise margin of 100000 % of the fundamental frequency leaves no bin for the noise.";
+    EXPECT_EQ(wide.note, kFiguresKept + margin);
     for (auto [now, was] : {std::pair{&wide.snr, &good.snr}, {&wide.sfdr, &good.sfdr},
-                            {&wide.rmsNoise, &good.rmsNoise}, {&wide.fftSize, &good.fftSize}})
+                            {&wide.rmsNoise, &good.rmsNoise}, {&wide.fundamental, &good.fundamental}})
         EXPECT_EQ(*now, *was);
-    ASSERT_EQ(wide.peaks.size(), good.peaks.size());
-    EXPECT_EQ(wide.peaks[0].bin, good.peaks[0].bin);
-    EXPECT_TRUE(std::equal(trace.begin(), trace.end(), controller.Channel(0).TraceBytes(controller.Channel(0).current)));
-    EXPECT_EQ(controller.Channel(0).averageCount, averaged); // nor added to the average
-    EXPECT_NE(own.FindTrace(L"File - Ch. 1"), nullptr);
+    ASSERT_FALSE(wide.peaks.empty());
+    EXPECT_EQ(wide.peaks[0].bin, L"12");
+    EXPECT_EQ(TopBin(own, L"File - Ch. 1"), 12);
+    EXPECT_EQ(wide.fftSize, L"8192 (@Src+50)");
+    EXPECT_FALSE(host.continuous); // its SNR, the last good one, is under the threshold
+    EXPECT_EQ(controller.Channel(0).averageCount, 2);
+    EXPECT_EQ(ShowTab(1).note, kFiguresKept + margin);
+    EXPECT_EQ(ShowTab(1).averaged, L"2");
+    controller.SelectTab(0);
 
     o.exclusionPercent = 10.0;
     controller.ApplyOptions(o);
-    file.SetFrames(std::vector<uint16_t>(kN, 32768));
-    EXPECT_FALSE(controller.UpdateSpectra(-1));
+    file.SetFrames(std::vector<uint16_t>(2 * kN, 32768));
+    EXPECT_TRUE(controller.UpdateSpectra(-1));
     const CFreqDomainController::Display silent = controller.GetDisplay();
-    EXPECT_EQ(silent.note, kStale + L"The block holds no signal power.");
+    EXPECT_EQ(silent.note, kFiguresKept + L"The block holds no signal power.");
     EXPECT_EQ(silent.snr, good.snr);
     EXPECT_EQ(silent.minMax, L"32768, 32768"); // what the block held
 
-    file.SetFrames(Tones({300}, kN));
+    file.failWith = E_ABORT; // what is shown is of two blocks now
+    EXPECT_FALSE(controller.UpdateSpectra(-1));
+    EXPECT_EQ(controller.GetDisplay().note,
+              L"Trace and peaks are those of the last block read, figures those of the last good block; the new one "
+              L"gave none. Failed to obtain data for data source 1 (HRESULT=0x80004004)");
+
+    file.failWith = S_OK;
+    file.SetFrames(Tones({300}, 2 * kN));
     EXPECT_TRUE(controller.UpdateSpectra(-1));
     const CFreqDomainController::Display back = controller.GetDisplay();
     EXPECT_TRUE(back.note.empty());
     EXPECT_NE(back.fundamental, good.fundamental);
 }
 
-// Before any good block there is nothing to keep: the reason alone, and
-// the size the spectrum will have.
-TEST_F(FreqDomainControllerTest, AFirstBlockThatFailsSaysOnlyWhy)
+// Before any good block there is nothing to keep: no figures or peaks, the
+// reason alone, and the size the spectrum will have.
+TEST_F(FreqDomainControllerTest, AFirstBlockThatFailsShowsNoFiguresAndSaysWhy)
 {
     FakeSource& file = AddSource(1, L"File", {100}, 100.0);
     file.failWith = E_ABORT;
+    controller.ApplyOptions(WithFlags(CFFTOptions::kFlagPeakTracking));
     controller.OnSourceAdded(1);
     const CFreqDomainController::Display d = controller.GetDisplay();
     EXPECT_EQ(d.note, L"Failed to obtain data for data source 1 (HRESULT=0x80004004)");
     EXPECT_EQ(d.fftSize, L"8192");
+    for (const std::wstring* figure : {&d.rate, &d.fundamental, &d.snr, &d.sinad, &d.sfdr, &d.harmonic2,
+                                       &d.harmonic3, &d.thd, &d.rmsNoise, &d.rmsTotal, &d.meanSample, &d.minMax})
+        EXPECT_EQ(*figure, L"");
+    EXPECT_TRUE(d.peaks.empty());
     EXPECT_EQ(own.FindTrace(L"File - Ch. 1"), nullptr);
+
+    // A first block without figures: its trace and what it held, no figures.
+    file.failWith = S_OK;
+    file.SetFrames(std::vector<uint16_t>(kN, 32768));
+    EXPECT_TRUE(controller.UpdateSpectra(-1));
+    const CFreqDomainController::Display silent = controller.GetDisplay();
+    EXPECT_EQ(silent.note, L"The block holds no signal power.");
+    EXPECT_EQ(silent.snr, L"");
+    EXPECT_EQ(silent.minMax, L"32768, 32768");
+    EXPECT_TRUE(silent.peaks.empty());
+    EXPECT_NE(own.FindTrace(L"File - Ch. 1"), nullptr);
+    file.failWith = E_ABORT;
+    controller.UpdateSpectra(-1);
+    EXPECT_EQ(controller.GetDisplay().note, L"The trace is that of the last block read; the new one gave none. Failed "
+                                            L"to obtain data for data source 1 (HRESULT=0x80004004)");
+}
+
+// An offset past the end of a source says so, with what the source holds,
+// rather than the bare code (or a text the source kept from before).
+TEST_F(FreqDomainControllerTest, AnOffsetPastTheEndSaysWhatTheSourceHolds)
+{
+    FakeSource& board = AddSource(3, L"Board", {100, 300}, 250.0);
+    FakeSource& file = AddSource(5, L"File", {200}, 100.0);
+    CFFTOptions o = controller.Options();
+    o.grabMode = CFFTOptions::kGrabFromOffset;
+    o.explicitOffset = 99999999999;
+    controller.ApplyOptions(o);
+    board.failWith = E_INVALIDARG; // as a board's source refuses an offset beyond 32 bits
+    board.errorText = L"Synchronous data transfer failed: no board";
+    file.failWith = E_INVALIDARG;
+    controller.OnSourceAdded(3);
+    controller.OnSourceAdded(5);
+    EXPECT_EQ(ShowTab(1).note, L"Offset 99,999,999,999 lies past the end of data source 3: it holds 8,192 samples per "
+                               L"channel (16,384 in all).");
+    EXPECT_EQ(ShowTab(2).note, L"Offset 99,999,999,999 lies past the end of data source 5: it holds 8,192 samples.");
+
+    o.explicitOffset = 100; // within the source: its own reason
+    controller.ApplyOptions(o);
+    controller.UpdateSpectra(-1);
+    EXPECT_EQ(ShowTab(0).note, board.errorText);
+}
+
+// A fundamental below bin 9, the first bin the peak search takes, is in the
+// figures but in no row; the highest row's band, the signal span around
+// it, reaches down to the fundamental and holds its power.
+TEST_F(FreqDomainControllerTest, ALowFundamentalIsInTheFiguresButInNoPeakRow)
+{
+    AddSource(1, L"Board", {8}, 1500.0);
+    sources.back()->SetFrames(Mix({{8, 20000}, {24, 200}}));
+    controller.ApplyOptions(WithFlags(CFFTOptions::kFlagPeakTracking));
+    controller.OnSourceAdded(1);
+    const CFftChannel& channel = controller.Channel(0);
+    EXPECT_NEAR(channel.current.metrics.fundamental / 1500.0 * kN, 8.0, 0.01);
+    const CFreqDomainController::Display d = controller.GetDisplay();
+    ASSERT_FALSE(d.peaks.empty());
+    for (const auto& row : d.peaks)
+        EXPECT_TRUE(row.bin == L"-1" || std::stoi(row.bin) >= 9) << row.bin;
+    EXPECT_EQ(d.peaks[0].bin, L"24");
+    const double* power = controller.Engine().GetPower();
+    auto dbfs = [&](int lo, int hi) {
+        double sum = 0;
+        for (int k = lo; k <= hi; ++k)
+            sum += power[k];
+        return 10 * std::log10(sum) - CFFT::GetFullScaleDbOffset(kN, 16);
+    };
+    const double top = channel.current.peaks[static_cast<size_t>(d.peaks[0].entry)].level;
+    EXPECT_NEAR(top, dbfs(24 - 17, 24 + 17), 1e-9);
+    EXPECT_NEAR(top, dbfs(0, 8 + 17), 0.5); // the fundamental's own band
 }

@@ -404,3 +404,28 @@ TEST_F(FreqDomainDlgTest, AFailedReadIsShownUnderTheFiguresItKeeps)
     window->UpdateSpectra(-1);
     EXPECT_TRUE(note->isHidden());
 }
+
+// Before any good block the figures and peak rows show nothing; the line
+// says why, here an offset past the end of the source.
+TEST_F(FreqDomainDlgTest, AFirstFailedReadShowsNoFiguresAndSaysWhy)
+{
+    AddSource(2, 2);
+    sources.back()->failWith = E_INVALIDARG;
+    auto window = NewWindow();
+    CFFTOptions o = window->Controller().Options();
+    o.flags = CFFTOptions::kFlagPeakTracking;
+    o.grabMode = CFFTOptions::kGrabFromOffset;
+    o.explicitOffset = 99999999999;
+    window->Controller().ApplyOptions(o);
+    window->UpdateSpectra(-1);
+    using F = CFreqDomainDlg::Figure;
+    for (F f : {F::kRate, F::kFundamental, F::kSnr, F::kSinad, F::kSfdr, F::kHarmonic2, F::kHarmonic3, F::kThd,
+                F::kRmsNoise, F::kRmsTotal, F::kMeanSample, F::kMinMax})
+        EXPECT_EQ(window->FigureValue(f)->text().toStdWString(), L"") << f;
+    EXPECT_EQ(window->FigureValue(F::kFftSize)->text(), QStringLiteral("8192"));
+    EXPECT_FALSE(window->PeakList()->isHidden());
+    EXPECT_EQ(window->PeakList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(window->Note()->isHidden());
+    EXPECT_EQ(window->Note()->text().toStdWString(), L"Offset 99,999,999,999 lies past the end of data source 2: it "
+                                                     L"holds 8,192 samples per channel (16,384 in all).");
+}
