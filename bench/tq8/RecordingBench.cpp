@@ -119,7 +119,7 @@ void BM_RecordingText(benchmark::State& state)
 // Hexadecimal text, one sample a line.
 void BM_RecordingHex(benchmark::State& state)
 {
-    Record(state, TQ8_FWP_HEX);
+    Record(state, TQ8_FWP_TEXT | TQ8_FWP_HEX);
 }
 
 // The board's share of a recording: generating and reading the samples,

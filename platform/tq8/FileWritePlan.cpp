@@ -37,7 +37,7 @@ int32_t CopyFileWriteParams(const TQ8_FILE_WRITE_PARAMS* fw, FileWritePlan& out,
     FileWritePlan plan;
     plan.path = LocalPath(Text(fw->Fwp_path1));
     plan.otherPaths = {LocalPath(Text(fw->Fwp_path2)), LocalPath(Text(fw->Fwp_path3)), LocalPath(Text(fw->Fwp_path4))};
-    plan.fileFlags = fw->Fwp_flags;
+    plan.fileFlags = FileWriteFlagsInEffectTQ8(fw->Fwp_flags);
     plan.headerBytes = fw->Fwp_hdrskp;
     plan.maxSegmentBytes = fw->Fwp_maxseg;
     plan.chanSel = fw->Fwp_chanSel;

@@ -19,7 +19,7 @@ std::string LocalPath(std::string path);
 struct FileWritePlan {
     std::string path;                      // UTF-8, Fwp_path1
     std::array<std::string, 3> otherPaths; // Fwp_path2..4
-    uint32_t fileFlags = 0;
+    uint32_t fileFlags = 0; // as in effect (FileWriteFlagsInEffectTQ8)
     uint32_t headerBytes = 0;
     uint64_t maxSegmentBytes = 0; // whole file, header included; 0: one file
     int32_t chanSel = 0;
@@ -29,9 +29,9 @@ struct FileWritePlan {
     void* callbackContext = nullptr;
 
     bool Has(uint32_t flag) const { return (fileFlags & flag) != 0; }
-    bool IsText() const { return Has(TQ8_FWP_TEXT | TQ8_FWP_HEX); }
+    bool IsText() const { return Has(TQ8_FWP_TEXT); }
     bool WantsContextFile() const { return Has(TQ8_FWP_FLAG_DEFAULT | TQ8_FWP_FLAG_NAMED_STREAMS); }
-    bool WantsTimestamps() const { return Has(TQ8_FWP_TS_BINARY | TQ8_FWP_TS_TEXT); }
+    bool WantsTimestamps() const { return Has(TQ8_FWP_TS_BINARY); }
     // The destination of channel k (0..3) of the format.
     const std::string& PathOf(size_t k) const { return k == 0 ? path : otherPaths[k - 1]; }
 };

@@ -18,7 +18,7 @@ extern "C" {
  *   interleaved by frame (all channels of one instant, in channel order).
  * - text (0x4): one line per frame ending in CR LF, the frame's samples as
  *   decimal numbers separated by one blank ("128 127 130 126").
- * - hexadecimal (0x20, text implied): as text, each sample as two
+ * - hexadecimal (0x20, only with text): as text, each sample as two
  *   upper-case hexadecimal digits ("80 7F 82 7E").
  * - signed (0x80): offset binary becomes two's complement (code - 128); text
  *   then shows -128..127, hexadecimal the two's complement byte.
@@ -30,13 +30,18 @@ extern "C" {
  * file holds at most that many bytes, its header included, and whole
  * frames; the next ones are "<stem>_0002<ext>", "<stem>_0003<ext>", ...
  * beside the first.
- * Time-stamp files, named from Fwp_tsPath when given, else from Fwp_path1
- * with its extension replaced ("rec.rd8" -> "rec.tq8ts", a trailing
- * ".tq8ts" or ".tq8ts.txt" of Fwp_tsPath is dropped first): ".tq8ts" holds
- * little-endian u64 counter values, no header; ".tq8ts.txt" one decimal
- * value per CR LF line. With 0x1000, where the FIFO overflowed (entries
- * were lost), the binary file holds TQ8_TS_OVERFLOW_MARKER and the text
- * file the line "OVERFLOW". */
+ * Time-stamp files (0x400; 0x800, 0x1000 and 0x2000 only with it), named
+ * from Fwp_tsPath when given, else from Fwp_path1 with its extension
+ * replaced ("rec.rd8" -> "rec.tq8ts", a trailing ".tq8ts" or ".tq8ts.txt"
+ * of Fwp_tsPath is dropped first): ".tq8ts" holds little-endian u64 counter
+ * values, no header; with 0x800 also ".tq8ts.txt", one decimal value per
+ * CR LF line. With 0x1000, where the FIFO overflowed (entries were lost),
+ * the binary file holds TQ8_TS_OVERFLOW_MARKER and the text file the line
+ * "OVERFLOW". Without 0x400, Fwp_tsPath is not used (nor checked, for
+ * remote boards).
+ * FileWriteFlagsInEffectTQ8 gives the flags that remain when those without
+ * the option they depend on are dropped: the files are written by these, and
+ * a context file records them. */
 #define TQ8_FWP_APPEND 0x1u
 #define TQ8_FWP_TEXT 0x4u
 #define TQ8_FWP_BUFFERED_IO 0x8u       /* binary files without O_DIRECT */
@@ -50,6 +55,15 @@ extern "C" {
 #define TQ8_FWP_TS_TEXT 0x800u
 #define TQ8_FWP_TS_MARKER 0x1000u
 #define TQ8_FWP_FAIL_ON_TS_OVERFLOW 0x2000u /* recordings only */
+
+static inline uint32_t FileWriteFlagsInEffectTQ8(uint32_t flags)
+{
+    if (!(flags & TQ8_FWP_TEXT))
+        flags &= ~TQ8_FWP_HEX;
+    if (!(flags & TQ8_FWP_TS_BINARY))
+        flags &= ~(TQ8_FWP_TS_TEXT | TQ8_FWP_TS_MARKER | TQ8_FWP_FAIL_ON_TS_OVERFLOW);
+    return flags;
+}
 
 #define TQ8_TS_OVERFLOW_MARKER 0xFFFFFFFFFFFFFFFFull
 

@@ -684,7 +684,7 @@ bool InsideServedFolders(const std::string& local)
 // lead out either. Every stem either rule could take is checked.
 bool TimestampFilesServed(const CBoardSaveJob::Files& files)
 {
-    if ((files.params.Fwp_flags & (TQ8_FWP_TS_BINARY | TQ8_FWP_TS_TEXT)) == 0)
+    if ((FileWriteFlagsInEffectTQ8(files.params.Fwp_flags) & TQ8_FWP_TS_BINARY) == 0)
         return true;
     for (const std::string& path : files.paths) {
         if (path.empty())
@@ -713,8 +713,9 @@ int32_t ReadFileWrite(xmlDocPtr request, CBoardSaveJob::Files& files, std::strin
     const char* names[5] = {"Path1", "Path2", "Path3", "Path4", "TsPath"};
     const char** fields[5] = {&p.Fwp_path1, &p.Fwp_path2, &p.Fwp_path3, &p.Fwp_path4, &p.Fwp_tsPath};
     // The path of an option that is off is not checked: it is not used.
-    const bool channelFiles = (p.Fwp_flags & TQ8_FWP_DEINTERLEAVE) != 0;
-    const bool timestamps = (p.Fwp_flags & (TQ8_FWP_TS_BINARY | TQ8_FWP_TS_TEXT)) != 0;
+    const uint32_t flags = FileWriteFlagsInEffectTQ8(p.Fwp_flags);
+    const bool channelFiles = (flags & TQ8_FWP_DEINTERLEAVE) != 0;
+    const bool timestamps = (flags & TQ8_FWP_TS_BINARY) != 0;
     const bool used[5] = {true, channelFiles, channelFiles, channelFiles, timestamps};
     for (int i = 0; i < 5; ++i) {
         if (!used[i]) {

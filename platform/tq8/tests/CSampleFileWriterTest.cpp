@@ -76,7 +76,7 @@ TEST_F(SampleFileWriterTest, TextAndHexadecimalLines)
     m_plan.fileFlags = TQ8_FWP_TEXT | TQ8_FWP_SIGNED;
     WriteAll(2, kFrames);
     EXPECT_EQ(Read(m_plan.path), "-128 -1\r\n0 127\r\n-127 -112\r\n37 -38\r\n");
-    m_plan.fileFlags = TQ8_FWP_HEX;
+    m_plan.fileFlags = TQ8_FWP_TEXT | TQ8_FWP_HEX;
     WriteAll(4, kFrames);
     EXPECT_EQ(Read(m_plan.path), "00 7F 80 FF\r\n01 10 A5 5A\r\n");
     m_plan.fileFlags = TQ8_FWP_TEXT | TQ8_FWP_HEX | TQ8_FWP_SIGNED;
@@ -96,7 +96,8 @@ TEST_F(SampleFileWriterTest, LongTextFilesMatchTheOldFormatter)
         b = static_cast<uint8_t>(random());
     m_plan.headerBytes = 100;
     const std::string header(100, '\0');
-    for (const uint32_t style : {TQ8_FWP_TEXT, TQ8_FWP_TEXT | TQ8_FWP_SIGNED, TQ8_FWP_HEX, TQ8_FWP_HEX | TQ8_FWP_SIGNED}) {
+    for (const uint32_t style : {TQ8_FWP_TEXT, TQ8_FWP_TEXT | TQ8_FWP_SIGNED, TQ8_FWP_TEXT | TQ8_FWP_HEX,
+                                TQ8_FWP_TEXT | TQ8_FWP_HEX | TQ8_FWP_SIGNED}) {
         const bool hex = (style & TQ8_FWP_HEX) != 0;
         const bool toSigned = (style & TQ8_FWP_SIGNED) != 0;
         uint32_t column = 0;

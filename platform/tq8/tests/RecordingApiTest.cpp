@@ -369,7 +369,7 @@ TEST_P(BoardRecordingTest, BadRecordsAreRefused)
         fw.Fwp_flags = TQ8_FWP_FLAG_DEFAULT | unknown;
         EXPECT_EQ(refused(rp, fw), TQ8_ERR_INVALID_ARG) << unknown;
     }
-    for (uint32_t text : {TQ8_FWP_TEXT, TQ8_FWP_HEX}) {
+    for (uint32_t text : {TQ8_FWP_TEXT, TQ8_FWP_TEXT | TQ8_FWP_HEX}) {
         fw.Fwp_flags = TQ8_FWP_FLAG_DEFAULT | text;
         fw.Fwp_maxseg = 1 << 20; // spanning is for binary files only
         EXPECT_EQ(refused(rp, fw), TQ8_ERR_INVALID_ARG) << text;

@@ -44,6 +44,8 @@ TEST_P(BoardRecordingTest, FifoOverflowShowsLiveAndFailsWhenAsked)
     ASSERT_EQ(SetSegmentSizeTQ8(h, 16), TQ8_OK); // 4096 segments an acquisition
     ASSERT_EQ(TQ8Sim_SetTimestampFifoDepth(kSerial, 100), TQ8_OK);
     ASSERT_EQ(TQ8Sim_SetTimeFactor(10), TQ8_OK);
+    // The abort option counts only with time-stamp files.
+    m_fw.Fwp_flags |= TQ8_FWP_FAIL_ON_TS_OVERFLOW;
     TQ8_REC_SESSION s = Create(h); // no target: runs until aborted
     ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
     ASSERT_TRUE(WaitFor(s, [](const TQ8_REC_SESSION_PROGRESS& p) {
@@ -64,7 +66,7 @@ TEST_P(BoardRecordingTest, FifoOverflowShowsLiveAndFailsWhenAsked)
     EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);
 
     ASSERT_EQ(TQ8Sim_SetTimeFactor(0.001), TQ8_OK);
-    m_fw.Fwp_flags |= TQ8_FWP_FAIL_ON_TS_OVERFLOW;
+    m_fw.Fwp_flags |= TQ8_FWP_TS_BINARY;
     s = Create(h);
     ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
     ASSERT_TRUE(WaitForEnd(s));

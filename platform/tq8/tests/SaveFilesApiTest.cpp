@@ -121,6 +121,28 @@ TEST_P(BoardSaveTest, SnapshotBufferWithFormatAndDeinterleave)
     EXPECT_EQ(info.isSigned, 1u);
 }
 
+// An option counts only with the option it depends on: hexadecimal without
+// text is binary, time-stamp text and marker without time-stamp files write
+// none. The context file's flags say what was written.
+TEST_P(BoardSaveTest, OptionsCountOnlyWithTheOptionTheyDependOn)
+{
+    TQ8_HANDLE h = Board(kSerial); // four channels
+    const uint8_t buffer[4] = {0x80, 0x7F, 0x82, 0x7E};
+    const auto context = [this] { return ReadText(m_path + ".vrdc"); };
+    const auto flagsItem = [](uint32_t flags) { return "<FileFlags>" + std::to_string(flags) + "</FileFlags>"; };
+    m_fw.Fwp_flags |= TQ8_FWP_HEX | TQ8_FWP_TS_TEXT | TQ8_FWP_TS_MARKER;
+    ASSERT_EQ(_DumpRawDataTQ8(h, buffer, 4, &m_fw), TQ8_OK);
+    EXPECT_EQ(ReadText(m_path), "\x80\x7F\x82\x7E");
+    EXPECT_NE(context().find(flagsItem(TQ8_FWP_FLAG_DEFAULT)), std::string::npos) << context();
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "rec.tq8ts.txt"));
+
+    m_fw.Fwp_flags |= TQ8_FWP_TEXT;
+    ASSERT_EQ(_DumpRawDataTQ8(h, buffer, 4, &m_fw), TQ8_OK);
+    EXPECT_EQ(ReadText(m_path), "80 7F 82 7E\r\n");
+    EXPECT_NE(context().find(flagsItem(TQ8_FWP_FLAG_DEFAULT | TQ8_FWP_TEXT | TQ8_FWP_HEX)), std::string::npos)
+        << context();
+}
+
 TEST_P(BoardSaveTest, BadRequestsAreRefusedBeforeAnyCallBack)
 {
     TQ8_HANDLE h = Board(kSerial);

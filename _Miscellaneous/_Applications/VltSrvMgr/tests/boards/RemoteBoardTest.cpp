@@ -554,7 +554,8 @@ TEST_F(RemoteBoardTest, TimeStampFilesNamedByALinkOutOfTheServedFoldersAreRefuse
         const char* path;
         const char* timestamps;
     };
-    for (const Case& c : {Case{TQ8_FWP_TS_BINARY, "C:\\x.rd8", nullptr}, Case{TQ8_FWP_TS_TEXT, "C:\\z.rd8", "C:\\y"},
+    for (const Case& c : {Case{TQ8_FWP_TS_BINARY, "C:\\x.rd8", nullptr},
+                          Case{TQ8_FWP_TS_BINARY | TQ8_FWP_TS_TEXT, "C:\\z.rd8", "C:\\y"},
                           Case{TQ8_FWP_TS_BINARY, "C:\\z.rd8", "C:\\x.tq8ts"}}) {
         files.Fwp_flags = c.flags;
         files.Fwp_path1 = c.path;
@@ -914,7 +915,10 @@ TEST_F(RemoteBoardTest, BoardMemorySavesAreWrittenOnTheServerWithProgressOnTheCl
 
 // A path of an option that is off is neither checked nor used: a stale
 // channel file or time-stamp path outside the served folders does not
-// refuse a save without deinterleaving or time-stamp files.
+// refuse a save without deinterleaving or time-stamp files. The server
+// takes the options as a local board does: hexadecimal without text is
+// binary, time-stamp text without time-stamp files writes none, and the
+// context file says what was written.
 TEST_F(RemoteBoardTest, PathsOfOptionsThatAreOffAreNotChecked)
 {
     setenv("HOME", m_root.c_str(), 1); // the board service serves the home folder
@@ -923,7 +927,12 @@ TEST_F(RemoteBoardTest, PathsOfOptionsThatAreOffAreNotChecked)
     ASSERT_EQ(SetActiveMemoryRegionTQ8(h, 4096, 0), TQ8_OK);
     ASSERT_EQ(AcquireToBoardRamTQ8(h, 0, 4096, 0, 0), TQ8_OK);
     SaveProgress progress;
-    TQ8_FILE_WRITE_PARAMS files = SaveRecord("C:\\off.rd8", progress, TQ8_FWP_FLAG_DEFAULT);
+    TQ8_FILE_WRITE_PARAMS files = SaveRecord("C:\\off.rd8", progress, TQ8_FWP_FLAG_DEFAULT | TQ8_FWP_HEX);
+    ASSERT_EQ(ReadSampleRamFileBufTQ8(h, 0, 4096, &files), TQ8_OK);
+    EXPECT_EQ(FileBytes(m_root + "/off.rd8").size(), 4096u);
+    const std::vector<uint8_t> context = FileBytes(m_root + "/off.rd8.vrdc");
+    EXPECT_NE(std::string(context.begin(), context.end()).find("<FileFlags>256</FileFlags>"), std::string::npos);
+    files.Fwp_flags |= TQ8_FWP_TS_TEXT;
     files.Fwp_path2 = "p2.rd8";
     files.Fwp_tsPath = "Q:\\stamps.tq8ts";
     ASSERT_EQ(ReadSampleRamFileBufTQ8(h, 0, 4096, &files), TQ8_OK);
@@ -1051,7 +1060,7 @@ TEST_F(RemoteBoardTest, SavesMakeNoFileTheFileServiceCannotRemove)
     ASSERT_EQ(SetActiveMemoryRegionTQ8(h, 4096, 0), TQ8_OK);
     ASSERT_EQ(AcquireToBoardRamTQ8(h, 0, 4096, 0, 0), TQ8_OK);
     // Its time-stamp file would be "<stem>.tq8ts.txt", ten characters more.
-    const uint32_t withTimestamps = TQ8_FWP_FLAG_DEFAULT | TQ8_FWP_TS_TEXT;
+    const uint32_t withTimestamps = TQ8_FWP_FLAG_DEFAULT | TQ8_FWP_TS_BINARY | TQ8_FWP_TS_TEXT;
     const std::string folder(120, 'f');
     fs::create_directories(m_root + "/" + folder);
     const std::string tooLong = "C:\\" + folder + "\\" + std::string(126, 'a'); // 250 characters
