@@ -32,6 +32,7 @@
 #include "IFreqDomainWindow.h"
 #include "IScopePanel.h"
 #include "PersistentOptsKeys.h"
+#include "TQ8Reason.h"
 #include "TextConv.h"
 #include "XmlRoutines.h"
 
@@ -68,11 +69,8 @@ std::wstring SettingsFileReason(const std::wstring& path)
 // empty when the library names none.
 std::wstring SettingsValueReason(TQ8_HANDLE device, const std::wstring& path)
 {
-    wchar_t* reason = nullptr;
-    GetSettingsFileErrorWTQ8(device, path.c_str(), &reason);
-    const std::wstring text = reason ? L"\n\n" + std::wstring(reason) : L"";
-    FreeMemoryTQ8(reason);
-    return text;
+    const std::wstring reason = TakeReasonTQ8(GetSettingsFileErrorWTQ8, device, path.c_str());
+    return reason.empty() ? L"" : L"\n\n" + reason;
 }
 
 std::wstring Format(const wchar_t* format, double a, double b)
@@ -1714,12 +1712,9 @@ bool CMainDoc::CreateRecordingSession(CRecParamsManager& manager, CRecParamsMana
         // The library's text, then its reason: the setting or path at fault.
         std::wstring text;
         FormatDeviceErrorText(text, result, L"Failed to create recording session: ", m_device);
-        wchar_t* reason = nullptr;
-        GetRecordingSessionErrorWTQ8(m_device, &params.SessionParams, &reason);
-        if (reason) {
-            text += L"\n\n" + std::wstring(reason);
-            FreeMemoryTQ8(reason);
-        }
+        if (const std::wstring reason = TakeReasonTQ8(GetRecordingSessionErrorWTQ8, m_device, &params.SessionParams);
+            !reason.empty())
+            text += L"\n\n" + reason;
         vlt::ShowMessageBox(text, MB_ICONERROR);
         return false;
     }

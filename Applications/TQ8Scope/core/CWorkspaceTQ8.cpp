@@ -22,6 +22,7 @@
 #include "ErrorBox.h"
 #include "MessageBox.h"
 #include "PersistentOptsKeys.h"
+#include "TQ8Reason.h"
 #include "TextConv.h"
 #include "AtomicFile.h"
 #include "NumberParse.h"
@@ -70,11 +71,8 @@ void AddLine(std::wstring& list, const std::wstring& line)
 // the library's text; empty when the library names none.
 std::wstring SettingsReason(TQ8_HANDLE device, const std::string& settings)
 {
-    wchar_t* reason = nullptr;
-    GetSettingsStringErrorATQ8(device, settings.c_str(), &reason);
-    const std::wstring text = reason ? L". " + std::wstring(reason) : L"";
-    FreeMemoryTQ8(reason);
-    return text;
+    const std::wstring reason = TakeReasonTQ8(GetSettingsStringErrorATQ8, device, settings.c_str());
+    return reason.empty() ? L"" : L". " + reason;
 }
 
 // Shows the wait cursor while it lives.

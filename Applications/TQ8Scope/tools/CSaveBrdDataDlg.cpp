@@ -22,6 +22,7 @@
 #include "CMainDoc.h"
 #include "CSaveBrdDataCtx.h"
 #include "IScopePanel.h"
+#include "TQ8Reason.h"
 #include "TQ8UI.h"
 #include "CVltEditBrowseCtrl.h"
 #include "DialogItems.h"
@@ -440,13 +441,8 @@ void CSaveBrdDataDlg::ReportFailure()
     FormatDeviceErrorText(text, m_result, kSaveFailed, m_device);
     if (m_systemError != 0) {
         FormatSystemErrorText(m_systemError, text, (text + L"\n\n").c_str());
-    } else {
-        wchar_t* reason = nullptr;
-        GetFileWriteErrorWTQ8(m_device, &m_fwp, &reason);
-        if (reason) {
-            text += L"\n\n" + std::wstring(reason);
-            FreeMemoryTQ8(reason);
-        }
+    } else if (const std::wstring reason = TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp); !reason.empty()) {
+        text += L"\n\n" + reason;
     }
     if (m_result == TQ8_ERR_OUT_OF_BOUNDS && m_ctx.Source == CSaveBrdDataCtx::kSourceBoardMemory)
         text += MemoryBoundsNote();

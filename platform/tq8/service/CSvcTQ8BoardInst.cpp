@@ -17,6 +17,7 @@
 #include "ServiceErrors.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
+#include "TQ8Reason.h"
 #include "TQ8Sim.h"
 #include "VersionText.h"
 #include "XmlRoutines.h"
@@ -795,12 +796,8 @@ int32_t CSvcTQ8BoardInst::OnWriteCheck(int socket, xmlDocPtr request)
                  + " samples is more than the board's memory holds.";
     if (rc == TQ8_OK) {
         params.Rsp_fileWrite = &files.params;
-        wchar_t* text = nullptr;
-        rc = session == 1 ? GetRecordingSessionErrorWTQ8(m_handle, &params, &text)
-                          : GetFileWriteErrorWTQ8(m_handle, &files.params, &text);
-        if (text)
-            reason = vlt::WideToUtf8(text);
-        FreeMemoryTQ8(text);
+        reason = vlt::WideToUtf8(session == 1 ? TakeReasonTQ8(GetRecordingSessionErrorWTQ8, m_handle, &params, &rc)
+                                              : TakeReasonTQ8(GetFileWriteErrorWTQ8, m_handle, &files.params, &rc));
     }
     std::string items;
     Append(items, tq8wire::kResult, rc);
