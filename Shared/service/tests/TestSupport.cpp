@@ -167,6 +167,14 @@ bool PeerClosed(int fd)
     return false;
 }
 
+std::string Ask(int fd, const std::string& request)
+{
+    std::string reply;
+    if (!WriteAll(fd, Frame(request)) || !ReadFrame(fd, reply))
+        return "<no reply>";
+    return reply;
+}
+
 std::string ScratchDir(const std::string& name)
 {
     const char* root = std::getenv("VLT_TEST_TMP");

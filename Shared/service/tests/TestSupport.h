@@ -29,6 +29,8 @@ bool WriteAll(int fd, const std::string& bytes);
 bool ReadFrame(int fd, std::string& text);
 // True when the peer has closed (reads to the end, discarding what comes).
 bool PeerClosed(int fd);
+// One request out, its reply text back ("<no reply>" on failure).
+std::string Ask(int fd, const std::string& request);
 // Sets a receive time-out on a test client so that a broken host fails the
 // test instead of hanging it.
 void SetClientTimeout(int fd, int seconds);

@@ -90,12 +90,4 @@ int ConnectClient(uint16_t port)
     return fd;
 }
 
-std::string Ask(int fd, const std::string& request)
-{
-    std::string reply;
-    if (!WriteAll(fd, Frame(request)) || !ReadFrame(fd, reply))
-        return "<no reply>";
-    return reply;
-}
-
 } // namespace srvtest

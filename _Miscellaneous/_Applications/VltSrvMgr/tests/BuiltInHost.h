@@ -37,7 +37,5 @@ private:
 // Connected to the host with both built-ins asked for as sub-services; -1
 // when the connect failed.
 int ConnectClient(uint16_t port);
-// One request out, its reply text back ("<no reply>" on failure).
-std::string Ask(int fd, const std::string& request);
 
 } // namespace srvtest

@@ -7,11 +7,13 @@
 #include "TQ8_64.h"
 #include "TestSupport.h"
 
-RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHostOptions options)
+RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHostOptions options,
+                               std::vector<CVltServiceMgr::BuiltInFactory> more)
 {
     options.bindAddress = "127.0.0.1";
     m_manager = std::make_unique<CVltServiceMgr>(options);
-    m_manager->SetBuiltInServices({CSvcFsWin32::Factory({root})});
+    more.insert(more.begin(), CSvcFsWin32::Factory({root}));
+    m_manager->SetBuiltInServices(std::move(more));
     // No configuration file: the built-in services only, then the plug-in.
     if (m_manager->LoadConfig((root + "/.no-config.xml").c_str(), false) != kSvcInvalidContextFile)
         return;

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "CVltServiceMgr.h"
 #include "ServiceHostOptions.h"
 #include "TQ8_64.h"
 
-class CVltServiceMgr;
-
 class RemoteTestHost {
 public:
-    // options: the host's limits (it listens on 127.0.0.1 whatever they say).
-    explicit RemoteTestHost(const std::string& root, uint16_t port = 0, ServiceHostOptions options = {});
+    // options: the host's limits (it listens on 127.0.0.1 whatever they say);
+    // more: built-in services besides the file service.
+    explicit RemoteTestHost(const std::string& root, uint16_t port = 0, ServiceHostOptions options = {},
+                            std::vector<CVltServiceMgr::BuiltInFactory> more = {});
     ~RemoteTestHost();
     RemoteTestHost(const RemoteTestHost&) = delete;
     RemoteTestHost& operator=(const RemoteTestHost&) = delete;
