@@ -25,7 +25,6 @@
 #include "MessageBox.h"
 #include "RemoteConnectTexts.h"
 #include "RemoteDeviceCommand.h"
-#include "ServiceClientSocket.h"
 #include "SystemErrorText.h"
 #include "TQ8Sim.h"
 #include "TestSupport.h"
@@ -277,12 +276,17 @@ TEST_F(ConnectRemoteTest, MalformedNumericAddressIsRefusedAsSuch)
 // short form the system's resolver takes ("127.1") is an address.
 TEST_F(ConnectRemoteTest, AShortNumericAddressIsTakenAsTheResolverTakesIt)
 {
-    for (const char* text : {"127.1", "10.0.0", "192.168.1.300", "1.2.3.4.5"}) {
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    for (const Case& c : {Case{"127.1", true}, Case{"10.0.0", true}, Case{"192.168.1.30", true},
+                          Case{"192.168.1.300", false}, Case{"999.1.1.1", false}, Case{"1.2.3.4.5", false}}) {
         FakeServerDlg dlg(nullptr, L"Recent Servers");
         dlg.show();
-        Box(dlg, "server")->setEditText(QString::fromLatin1(text));
+        Box(dlg, "server")->setEditText(QString::fromLatin1(c.text));
         Click(dlg, QStringLiteral("OK"));
-        EXPECT_EQ(dlg.result() == QDialog::Accepted, !IsMalformedNumericAddress(text)) << text;
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.taken) << c.text;
     }
     FakeServerDlg dlg(nullptr, L"Recent Servers");
     dlg.serials = {12345};
