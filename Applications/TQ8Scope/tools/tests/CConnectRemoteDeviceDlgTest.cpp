@@ -25,6 +25,7 @@
 #include "MessageBox.h"
 #include "RemoteConnectTexts.h"
 #include "RemoteDeviceCommand.h"
+#include "ReservedPort.h"
 #include "SystemErrorText.h"
 #include "TQ8Sim.h"
 #include "TestSupport.h"
@@ -306,8 +307,9 @@ TEST_F(ConnectRemoteTest, AServerThatRefusesTheConnectionSaysSo)
 {
     CConnectRemoteDeviceDlg dlg(nullptr, L"Recent Servers");
     dlg.show();
+    const srvtest::ReservedPort nobodyListens;
     Box(dlg, "server")->setEditText(QStringLiteral("127.0.0.1"));
-    Box(dlg, "port")->setEditText(QString::number(srvtest::FreePort()));
+    Box(dlg, "port")->setEditText(QString::number(nobodyListens.Port()));
     Click(dlg, QStringLiteral("&Test Server"));
     ASSERT_EQ(boxes.Count(), 1u);
     std::wstring library;
@@ -387,7 +389,8 @@ protected:
 // nothing here. Neither adds a device or a recent server.
 TEST_F(SyncConnectTest, AllDevicesOfAServerThatCannotBeReachedIsReported)
 {
-    EXPECT_TRUE(ConnectAllOf(QStringLiteral("127.0.0.1"), srvtest::FreePort()).empty());
+    const srvtest::ReservedPort nobodyListens;
+    EXPECT_TRUE(ConnectAllOf(QStringLiteral("127.0.0.1"), nobodyListens.Port()).empty());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.LastText(), L"Remote server test failed. Server may be down or server parameters may be wrong.");
     EXPECT_EQ(boxes.Boxes().back().style & MB_ICONMASK, MB_ICONERROR);
@@ -405,7 +408,8 @@ TEST_F(SyncConnectTest, AFailedServerTestSaysWhy)
 {
     CConnectRemoteSyncDeviceDlg dlg(nullptr, L"Recent Sync Servers");
     dlg.show();
-    const uint16_t port = srvtest::FreePort();
+    const srvtest::ReservedPort nobodyListens;
+    const uint16_t port = nobodyListens.Port();
     Box(dlg, "server")->setEditText(QStringLiteral("127.0.0.1"));
     Box(dlg, "port")->setEditText(QString::number(port));
     Click(dlg, QStringLiteral("&Test Server"));

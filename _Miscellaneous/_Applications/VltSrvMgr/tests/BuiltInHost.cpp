@@ -37,7 +37,7 @@ void BuiltInHost::MakeManager()
     ServiceHostOptions options;
     options.bindAddress = "127.0.0.1";
     m_manager = std::make_unique<CVltServiceMgr>(options);
-    m_port = FreePort();
+    m_port = m_held.Port();
 }
 
 void BuiltInHost::Start(const std::string& configPath, int32_t expected)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ReservedPort.h"
+
 class CVltServiceMgr;
 
 namespace srvtest {
@@ -29,6 +31,7 @@ private:
     void MakeManager();
     void Start(const std::string& configPath, int32_t expected);
 
+    ReservedPort m_held;
     std::unique_ptr<CVltServiceMgr> m_manager;
     uint16_t m_port = 0;
     bool m_started = false;

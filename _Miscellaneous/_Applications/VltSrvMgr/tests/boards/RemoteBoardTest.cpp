@@ -24,6 +24,7 @@
 #include "FirmwarePackage.h"
 #include "FwTestFiles.h"
 #include "RemoteTestHost.h"
+#include "ReservedPort.h"
 #include "ServiceErrors.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
@@ -222,8 +223,9 @@ TEST_F(RemoteBoardTest, AnUnknownNameAMalformedAddressOrAClosedPortSayWhich)
     EXPECT_EQ(ConnectToRemoteVirtualDeviceWTQ8(&h, 77, 1, &malformed), TQ8_ERR_SERVER_ADDRESS_INVALID);
     EXPECT_EQ(GetRemoteDeviceCountWTQ8(L"1.2.3.4.5", 3494, nullptr), TQ8_ERR_SERVER_ADDRESS_INVALID);
 
+    const srvtest::ReservedPort nobodyListens;
     TQ8_REMOTE_CONN_INFO closed = Record();
-    closed.port = srvtest::FreePort();
+    closed.port = nobodyListens.Port();
     errno = 0;
     EXPECT_EQ(ConnectToRemoteDeviceWTQ8(&h, kBoardA, &closed), TQ8_ERR_SERVER_UNREACHABLE);
     EXPECT_EQ(errno, ECONNREFUSED);
@@ -835,7 +837,8 @@ TEST_F(RemoteBoardTest, RegistersTimeStampsAndEepromReachTheServersBoard)
 // The server in a process of its own, killed in the middle of a call.
 TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
 {
-    const uint16_t port = srvtest::FreePort();
+    const srvtest::ReservedPort held;
+    const uint16_t port = held.Port();
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;

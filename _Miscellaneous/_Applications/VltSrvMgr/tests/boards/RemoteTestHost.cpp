@@ -2,6 +2,7 @@
 
 #include "CSvcFsWin32.h"
 #include "CVltServiceMgr.h"
+#include "LoadListening.h"
 #include "ServiceErrors.h"
 #include "ServiceHostOptions.h"
 #include "TQ8_64.h"
@@ -17,8 +18,8 @@ RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHo
     // No configuration file: the built-in services only, then the plug-in.
     if (m_manager->LoadConfig((root + "/.no-config.xml").c_str(), false) != kSvcInvalidContextFile)
         return;
-    m_port = port ? port : srvtest::FreePort();
-    m_started = m_manager->LoadServiceLibrary(TQ8SVC_LIBRARY_PATH, 0, m_port, true) == 0;
+    m_port = port ? port : m_held.Port();
+    m_started = srvtest::LoadListening(*m_manager, TQ8SVC_LIBRARY_PATH, m_port) == 0;
 }
 
 RemoteTestHost::~RemoteTestHost()
