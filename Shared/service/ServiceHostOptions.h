@@ -21,11 +21,11 @@ struct ServiceHostOptions {
     // 0 none.
     int32_t messageTimeoutMs = 30 * 1000;
     // Clients served at once per listening service. When they are all
-    // there, a client from an address that holds fewer than the address
-    // that holds the most takes the place of that one's longest-idle
-    // connection that holds no service's work (none of its services took a
-    // call yet), so that another computer can connect; otherwise further
-    // clients are closed.
+    // there, a client from an address that holds fewer than another takes
+    // the place of a longest-idle connection that holds no service's work
+    // (none of its services handled a call yet), of the busiest address
+    // that has such a one, so that another computer can connect; otherwise
+    // further clients are closed.
     int32_t maxConnections = 512;
     // Of those, the most one peer address may hold; further ones from it
     // are closed.

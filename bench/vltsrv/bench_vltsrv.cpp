@@ -30,6 +30,7 @@
 #include "CVltServiceMgr.h"
 #include "IVltServiceClass.h"
 #include "IVltServiceInstance.h"
+#include "ReservedPort.h"
 #include "ServiceCallDispatch.h"
 #include "ServiceErrors.h"
 #include "ServiceProtocol.h"
@@ -85,18 +86,6 @@ uint16_t BoundPort(int fd)
     return ntohs(address.sin_port);
 }
 
-uint16_t FreePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const uint16_t port = BoundPort(fd);
-    close(fd);
-    return port;
-}
-
 int Connect(uint16_t port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -136,10 +125,10 @@ uint16_t HostPort()
         static CVltServiceMgr manager(options);
         manager.SetBuiltInServices({[] { return new NullClass; }});
         manager.LoadConfig("/nonexistent/VltSvcCfg.xml", false);
-        const uint16_t chosen = FreePort();
-        manager.FindClass(1)->SetPort(chosen);
+        static const srvtest::ReservedPort held;
+        manager.FindClass(1)->SetPort(held.Port());
         manager.FindClass(1)->StartListening();
-        return chosen;
+        return held.Port();
     }();
     return port;
 }

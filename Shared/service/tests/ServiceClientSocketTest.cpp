@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ReservedPort.h"
 #include "ServiceClientSocket.h"
 #include "TestSupport.h"
 
@@ -30,13 +31,14 @@ TEST(ServiceClientSocket, EachFailureSaysWhichItIs)
     EXPECT_EQ(failure, ServiceConnectFailure::UnknownName);
 
     // Nothing listens on the port: the system refuses the connection.
+    const srvtest::ReservedPort nobodyListens;
     errno = 0;
-    EXPECT_EQ(ConnectServiceSocket("127.0.0.1", srvtest::FreePort(), 1000, &failure), -1);
+    EXPECT_EQ(ConnectServiceSocket("127.0.0.1", nobodyListens.Port(), 1000, &failure), -1);
     EXPECT_EQ(failure, ServiceConnectFailure::NoConnection);
     EXPECT_EQ(errno, ECONNREFUSED);
     // A short form is tried as the address it stands for.
     errno = 0;
-    EXPECT_EQ(ConnectServiceSocket("127.1", srvtest::FreePort(), 1000, &failure), -1);
+    EXPECT_EQ(ConnectServiceSocket("127.1", nobodyListens.Port(), 1000, &failure), -1);
     EXPECT_EQ(failure, ServiceConnectFailure::NoConnection);
     EXPECT_EQ(errno, ECONNREFUSED);
 }

@@ -294,18 +294,17 @@ bool CVltServiceClass::MakeRoomFor(uint32_t peer)
 
 bool CVltServiceClass::DropForNewPeer(const std::unordered_map<uint32_t, size_t>& perPeer, size_t newPeerHolds)
 {
-    size_t most = 0;
-    for (const auto& [address, count] : perPeer)
-        most = std::max(most, count);
-    if (most <= newPeerHolds)
-        return false;
     std::vector<Connection*> idle;
     for (const auto& connection : m_connections) {
-        if (!connection->finished && connection->activity.MayBeDropped() && perPeer.at(connection->peer) == most)
+        if (!connection->finished && connection->activity.MayBeDropped() && perPeer.at(connection->peer) > newPeerHolds)
             idle.push_back(connection.get());
     }
-    std::sort(idle.begin(), idle.end(),
-              [](const Connection* a, const Connection* b) { return a->activity.IdleSince() < b->activity.IdleSince(); });
+    // The busiest address first; of one address, its longest-idle connection.
+    std::sort(idle.begin(), idle.end(), [&perPeer](const Connection* a, const Connection* b) {
+        const size_t holdsA = perPeer.at(a->peer);
+        const size_t holdsB = perPeer.at(b->peer);
+        return holdsA != holdsB ? holdsA > holdsB : a->activity.IdleSince() < b->activity.IdleSince();
+    });
     for (Connection* connection : idle) {
         if (DropIfIdle(*connection))
             return true;

@@ -74,10 +74,11 @@ private:
     // address's share, and the host has room or makes it (DropForNewPeer).
     bool MakeRoomFor(uint32_t peer);
     // A full host and a client from an address that holds fewer connections
-    // than the address that holds the most: that address's longest-idle
-    // connection is ended. A connection exchanging a message, or holding a
-    // service's work (one of its services took a call), is never dropped;
-    // false when no connection could be. Under m_connectionMutex.
+    // than another: the longest-idle connection of the busiest such address
+    // that has one to spare is ended. A connection exchanging a message, or
+    // holding a service's work (one of its services handled a call), is
+    // never dropped; false when no connection could be. Under
+    // m_connectionMutex.
     bool DropForNewPeer(const std::unordered_map<uint32_t, size_t>& perPeer, size_t newPeerHolds);
     // Drops the connection when it is idle, holds no work and nothing of a
     // message waits unread on its socket.

@@ -3,10 +3,8 @@
 // once after the close (it usually takes the number the link just gave up).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <barrier>
 #include <memory>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -27,14 +25,8 @@ class HelloServer {
 public:
     HelloServer()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_port = srvtest::FreePort();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-                   && listen(m_listener, 64) == 0;
+        m_listener = srvtest::ListenLoopback(64, m_port);
+        m_listening = m_listener >= 0;
         if (m_listening)
             m_thread = std::thread([this] { Serve(); });
     }

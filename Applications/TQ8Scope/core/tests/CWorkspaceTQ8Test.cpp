@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <initializer_list>
@@ -362,8 +363,22 @@ protected:
     {
         WorkspaceTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(hub6.Load());
+    }
+    // A sync server without units on the fixed port of an address of this
+    // process's own; when another program holds the port there, on the next
+    // address.
+    std::unique_ptr<hub6test::Hub6TestHost> StartSyncServer()
+    {
+        constexpr unsigned kAddresses = 250;
         const unsigned pid = static_cast<unsigned>(getpid());
-        address = "127.86." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string(pid % 250 + 2);
+        for (unsigned i = 0; i < kAddresses; ++i) {
+            address = "127.86." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string((pid + i) % kAddresses + 2);
+            auto host = std::make_unique<hub6test::Hub6TestHost>(std::vector<uint32_t>{}, address,
+                                                                 CWorkspaceTQ8::kSyncServerPort);
+            if (host->Started())
+                return host;
+        }
+        return nullptr;
     }
     void TearDown() override
     {
@@ -399,9 +414,8 @@ TEST_F(RemoteWorkspaceTest, WarnsOfAServerWithoutSyncDevicesOnly)
     AddLocalBoards({7201});
     ASSERT_TRUE(app->StartUp({}));
     {
-        hub6test::Hub6TestHost host({}, address, CWorkspaceTQ8::kSyncServerPort);
-        if (!host.Started())
-            GTEST_SKIP() << "port " << CWorkspaceTQ8::kSyncServerPort << " is taken on " << address;
+        const std::unique_ptr<hub6test::Hub6TestHost> host = StartSyncServer();
+        ASSERT_NE(host, nullptr) << "port " << CWorkspaceTQ8::kSyncServerPort << " is taken on every address tried";
         boxes.Clear();
         ASSERT_NO_FATAL_FAILURE(CreateRemote());
         ASSERT_EQ(SyncBoxes().size(), 1u);

@@ -8,6 +8,7 @@
 #include "CDeviceManagerTQ8.h"
 #include "DevMgrTestSupport.h"
 #include "RemoteTestHost.h"
+#include "ReservedPort.h"
 #include "SystemErrorText.h"
 #include "TQ8Sim.h"
 #include "TestSupport.h"
@@ -73,7 +74,8 @@ TEST_F(DeviceManagerRemoteTest, AServerWithoutTheBoardIsReported)
     EXPECT_EQ(devices.ConnectRemoteDevice(L"127.0.0.1", server->Port(), 9999, true, false), nullptr);
     EXPECT_NE(devices.GetLastErrorText().find(L"#9999"), std::wstring::npos);
     CDeviceManagerTQ8::HandleList list;
-    EXPECT_EQ(devices.ConnectServerDevices(L"127.0.0.1", srvtest::FreePort(), list, true), -1);
+    const srvtest::ReservedPort nobodyListens;
+    EXPECT_EQ(devices.ConnectServerDevices(L"127.0.0.1", nobodyListens.Port(), list, true), -1);
     EXPECT_NE(devices.GetLastErrorText().find(L"Could not connect"), std::wstring::npos);
 }
 
@@ -81,7 +83,8 @@ TEST_F(DeviceManagerRemoteTest, AServerWithoutTheBoardIsReported)
 // or address that never led to a connection.
 TEST_F(DeviceManagerRemoteTest, AServerThatCannotBeReachedSaysWhy)
 {
-    const uint16_t closed = srvtest::FreePort();
+    const srvtest::ReservedPort nobodyListens;
+    const uint16_t closed = nobodyListens.Port();
     EXPECT_EQ(devices.ConnectRemoteDevice(L"127.0.0.1", closed, 4301, true, false), nullptr);
     const std::wstring refused = vlt::Utf8ToWide(vlt::SystemErrorText(ECONNREFUSED));
     EXPECT_NE(devices.GetLastErrorText().find(L"server: " + refused), std::wstring::npos) << devices.GetLastErrorText();

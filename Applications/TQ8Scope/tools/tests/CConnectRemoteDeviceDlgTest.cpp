@@ -25,7 +25,7 @@
 #include "MessageBox.h"
 #include "RemoteConnectTexts.h"
 #include "RemoteDeviceCommand.h"
-#include "ServiceClientSocket.h"
+#include "ReservedPort.h"
 #include "SystemErrorText.h"
 #include "TQ8Sim.h"
 #include "TestSupport.h"
@@ -277,12 +277,17 @@ TEST_F(ConnectRemoteTest, MalformedNumericAddressIsRefusedAsSuch)
 // short form the system's resolver takes ("127.1") is an address.
 TEST_F(ConnectRemoteTest, AShortNumericAddressIsTakenAsTheResolverTakesIt)
 {
-    for (const char* text : {"127.1", "10.0.0", "192.168.1.300", "1.2.3.4.5"}) {
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    for (const Case& c : {Case{"127.1", true}, Case{"10.0.0", true}, Case{"192.168.1.30", true},
+                          Case{"192.168.1.300", false}, Case{"999.1.1.1", false}, Case{"1.2.3.4.5", false}}) {
         FakeServerDlg dlg(nullptr, L"Recent Servers");
         dlg.show();
-        Box(dlg, "server")->setEditText(QString::fromLatin1(text));
+        Box(dlg, "server")->setEditText(QString::fromLatin1(c.text));
         Click(dlg, QStringLiteral("OK"));
-        EXPECT_EQ(dlg.result() == QDialog::Accepted, !IsMalformedNumericAddress(text)) << text;
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.taken) << c.text;
     }
     FakeServerDlg dlg(nullptr, L"Recent Servers");
     dlg.serials = {12345};
@@ -302,8 +307,9 @@ TEST_F(ConnectRemoteTest, AServerThatRefusesTheConnectionSaysSo)
 {
     CConnectRemoteDeviceDlg dlg(nullptr, L"Recent Servers");
     dlg.show();
+    const srvtest::ReservedPort nobodyListens;
     Box(dlg, "server")->setEditText(QStringLiteral("127.0.0.1"));
-    Box(dlg, "port")->setEditText(QString::number(srvtest::FreePort()));
+    Box(dlg, "port")->setEditText(QString::number(nobodyListens.Port()));
     Click(dlg, QStringLiteral("&Test Server"));
     ASSERT_EQ(boxes.Count(), 1u);
     std::wstring library;
@@ -383,7 +389,8 @@ protected:
 // nothing here. Neither adds a device or a recent server.
 TEST_F(SyncConnectTest, AllDevicesOfAServerThatCannotBeReachedIsReported)
 {
-    EXPECT_TRUE(ConnectAllOf(QStringLiteral("127.0.0.1"), srvtest::FreePort()).empty());
+    const srvtest::ReservedPort nobodyListens;
+    EXPECT_TRUE(ConnectAllOf(QStringLiteral("127.0.0.1"), nobodyListens.Port()).empty());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.LastText(), L"Remote server test failed. Server may be down or server parameters may be wrong.");
     EXPECT_EQ(boxes.Boxes().back().style & MB_ICONMASK, MB_ICONERROR);
@@ -401,7 +408,8 @@ TEST_F(SyncConnectTest, AFailedServerTestSaysWhy)
 {
     CConnectRemoteSyncDeviceDlg dlg(nullptr, L"Recent Sync Servers");
     dlg.show();
-    const uint16_t port = srvtest::FreePort();
+    const srvtest::ReservedPort nobodyListens;
+    const uint16_t port = nobodyListens.Port();
     Box(dlg, "server")->setEditText(QStringLiteral("127.0.0.1"));
     Box(dlg, "port")->setEditText(QString::number(port));
     Click(dlg, QStringLiteral("&Test Server"));

@@ -37,7 +37,7 @@ void BuiltInHost::MakeManager()
     ServiceHostOptions options;
     options.bindAddress = "127.0.0.1";
     m_manager = std::make_unique<CVltServiceMgr>(options);
-    m_port = FreePort();
+    m_port = m_held.Port();
 }
 
 void BuiltInHost::Start(const std::string& configPath, int32_t expected)
@@ -88,14 +88,6 @@ int ConnectClient(uint16_t port)
         return -1;
     }
     return fd;
-}
-
-std::string Ask(int fd, const std::string& request)
-{
-    std::string reply;
-    if (!WriteAll(fd, Frame(request)) || !ReadFrame(fd, reply))
-        return "<no reply>";
-    return reply;
 }
 
 } // namespace srvtest

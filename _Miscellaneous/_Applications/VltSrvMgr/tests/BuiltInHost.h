@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ReservedPort.h"
+
 class CVltServiceMgr;
 
 namespace srvtest {
@@ -29,6 +31,7 @@ private:
     void MakeManager();
     void Start(const std::string& configPath, int32_t expected);
 
+    ReservedPort m_held;
     std::unique_ptr<CVltServiceMgr> m_manager;
     uint16_t m_port = 0;
     bool m_started = false;
@@ -37,7 +40,5 @@ private:
 // Connected to the host with both built-ins asked for as sub-services; -1
 // when the connect failed.
 int ConnectClient(uint16_t port);
-// One request out, its reply text back ("<no reply>" on failure).
-std::string Ask(int fd, const std::string& request);
 
 } // namespace srvtest

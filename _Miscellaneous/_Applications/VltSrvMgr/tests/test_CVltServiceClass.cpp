@@ -12,6 +12,7 @@
 #include "CVltServiceMgr.h"
 #include "CVltServiceModule.h"
 #include "IVltServiceInstance.h"
+#include "ReservedPort.h"
 #include "ServiceErrors.h"
 #include "ServiceProtocol.h"
 #include "TestSupport.h"
@@ -27,14 +28,14 @@ ServiceHostOptions LoopbackOptions()
     return options;
 }
 
-// A manager with one listening test service on a free loopback port, and
-// the built-in sub-service "FileSvc".
+// A manager with one listening test service on a loopback port the test
+// holds, and the built-in sub-service "FileSvc".
 class Listener : public ::testing::Test {
 protected:
     void StartHost(ServiceHostOptions options = LoopbackOptions())
     {
         manager = std::make_unique<CVltServiceMgr>(options);
-        port = FreePort();
+        port = held.Port();
         const uint16_t listenPort = port;
         manager->SetBuiltInServices({[] { return new CTestServiceClass("FileSvc", kVltNoPort); },
                                      [listenPort] { return new CTestServiceClass("Board", listenPort); }});
@@ -66,6 +67,7 @@ protected:
         return reply;
     }
 
+    ReservedPort held;
     std::unique_ptr<CVltServiceMgr> manager;
     CVltServiceClass* boardClass = nullptr;
     uint16_t port = 0;
@@ -333,11 +335,12 @@ TEST(ServiceClass, LoadingAgainUnloadsTheFirstLibrary)
 
 TEST(ServiceClass, StopWithoutClientsJoinsTheAcceptThread)
 {
+    const ReservedPort held;
     const int threadsBefore = ThreadBaseline();
     const int fdsBefore = CountOpenFds();
     {
         CVltServiceClass serviceClass(nullptr, LoopbackOptions(), new CTestServiceClass("Idle", 1));
-        serviceClass.SetPort(FreePort());
+        serviceClass.SetPort(held.Port());
         ASSERT_EQ(serviceClass.StartListening(), 0);
         EXPECT_EQ(serviceClass.StopListening(true), 0);
         EXPECT_EQ(serviceClass.GetExitInfo().exitCode, 0);
@@ -348,9 +351,10 @@ TEST(ServiceClass, StopWithoutClientsJoinsTheAcceptThread)
 
 TEST(ServiceClass, ConfiguredPluginListensAfterLoad)
 {
+    const ReservedPort held;
+    const uint16_t port = held.Port();
     CVltServiceMgr manager(LoopbackOptions());
     const std::string dir = ScratchDir("plugin-listen");
-    const uint16_t port = FreePort();
     WriteTextFile(dir + "/VltSvcCfg.xml", "<VltServiceCfg><Service Port=\"" + std::to_string(port) + "\">"
                                               PLUGIN_vltsrv_plugin_good "</Service></VltServiceCfg>");
     ASSERT_EQ(manager.LoadConfig((dir + "/VltSvcCfg.xml").c_str(), true), 0);

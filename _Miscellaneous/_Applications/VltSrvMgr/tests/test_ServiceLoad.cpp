@@ -16,6 +16,7 @@
 #include "CTestServiceInstance.h"
 #include "CVltServiceClass.h"
 #include "CVltServiceMgr.h"
+#include "ReservedPort.h"
 #include "ServiceErrors.h"
 #include "ServiceProtocol.h"
 #include "TestSupport.h"
@@ -46,7 +47,7 @@ protected:
     void StartHost(const ServiceHostOptions& options = Roomy())
     {
         manager = std::make_unique<CVltServiceMgr>(options);
-        port = FreePort();
+        port = held.Port();
         manager->SetBuiltInServices({[] { return new CTestServiceClass("Board", 1); }});
         ASSERT_EQ(manager->LoadConfig("/nonexistent/VltSvcCfg.xml", false), kSvcInvalidContextFile);
         board = manager->FindClass(1);
@@ -172,6 +173,7 @@ protected:
     }
 
     std::unique_ptr<CVltServiceMgr> manager;
+    ReservedPort held;
     CVltServiceClass* board = nullptr;
     uint16_t port = 0;
 

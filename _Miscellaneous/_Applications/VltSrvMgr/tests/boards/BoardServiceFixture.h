@@ -9,7 +9,9 @@
 
 #include "BoardWire.h"
 #include "CVltServiceMgr.h"
+#include "LoadListening.h"
 #include "RemoteTestHost.h"
+#include "ReservedPort.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
 #include "TQ8Sim.h"
@@ -31,8 +33,8 @@ protected:
         ServiceHostOptions options;
         options.bindAddress = "127.0.0.1";
         m_manager = std::make_unique<CVltServiceMgr>(options);
-        m_port = srvtest::FreePort();
-        ASSERT_EQ(m_manager->LoadServiceLibrary(TQ8SVC_LIBRARY_PATH, 0, m_port, true), 0);
+        m_port = m_held.Port();
+        ASSERT_EQ(srvtest::LoadListening(*m_manager, TQ8SVC_LIBRARY_PATH, m_port), 0);
     }
     void TearDown() override
     {
@@ -91,6 +93,7 @@ protected:
         return srvtest::CountThreads() == count;
     }
 
+    srvtest::ReservedPort m_held;
     std::unique_ptr<CVltServiceMgr> m_manager;
     uint16_t m_port = 0;
 };

@@ -20,9 +20,12 @@
 
 #include "CFwContextTQ8.h"
 #include "CServedFolders.h"
+#include "CTestServiceClass.h"
 #include "FirmwarePackage.h"
 #include "FwTestFiles.h"
 #include "RemoteTestHost.h"
+#include "ReservedPort.h"
+#include "ServiceErrors.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
 #include "TQ8Sim.h"
@@ -220,8 +223,9 @@ TEST_F(RemoteBoardTest, AnUnknownNameAMalformedAddressOrAClosedPortSayWhich)
     EXPECT_EQ(ConnectToRemoteVirtualDeviceWTQ8(&h, 77, 1, &malformed), TQ8_ERR_SERVER_ADDRESS_INVALID);
     EXPECT_EQ(GetRemoteDeviceCountWTQ8(L"1.2.3.4.5", 3494, nullptr), TQ8_ERR_SERVER_ADDRESS_INVALID);
 
+    const srvtest::ReservedPort nobodyListens;
     TQ8_REMOTE_CONN_INFO closed = Record();
-    closed.port = srvtest::FreePort();
+    closed.port = nobodyListens.Port();
     errno = 0;
     EXPECT_EQ(ConnectToRemoteDeviceWTQ8(&h, kBoardA, &closed), TQ8_ERR_SERVER_UNREACHABLE);
     EXPECT_EQ(errno, ECONNREFUSED);
@@ -458,34 +462,51 @@ TEST_F(RemoteBoardTest, RefusedPathsAndSettingsAreExplained)
     EXPECT_FALSE(fs::exists(m_root + "/fine.rd8"));
 }
 
-// A full host lets other computers in, but never by ending the connection
-// of a board that records: between its polls that connection is idle, and
-// its end would delete the recording.
-TEST_F(RemoteBoardTest, ARecordingOutlastsNewcomersFillingTheHost)
-{
-    constexpr unsigned kPollMs = 1000;
-    constexpr int kHostLimit = 4;
-    constexpr int kLateComers = 3;
-    setenv("HOME", m_root.c_str(), 1);
-    fs::create_directories(m_root + "/rec");
-    ServiceHostOptions limits;
-    limits.maxConnections = kHostLimit;
-    m_host.reset();
-    m_host = std::make_unique<RemoteTestHost>(m_root, 0, limits);
-    ASSERT_TRUE(m_host->Started());
-    const auto served = [](int fd, const std::string& request) {
-        std::string reply;
-        return fd >= 0 && srvtest::WriteAll(fd, srvtest::Frame(request)) && srvtest::ReadFrame(fd, reply)
-            && reply == kReplySuccess;
-    };
-    std::vector<int> clients;
-    // A connection is busy for a moment after its reply has gone; a newcomer
-    // that found nobody to take the place of was refused and tries again.
-    const auto newcomer = [&](const std::string& address) {
+namespace {
+
+constexpr unsigned kPollMs = 1000;
+constexpr int kLateComers = 3;
+// A sub-service that handles "Echo" and refuses "Fail".
+constexpr char kTestService[] = "TestSvc";
+
+// A host that serves at most limit clients at once, and a recording of one
+// of its boards that the test keeps polling once a second while other
+// computers come.
+class FullHostTest : public RemoteBoardTest {
+protected:
+    void StartHost(int limit, std::vector<CVltServiceMgr::BuiltInFactory> more = {})
+    {
+        setenv("HOME", m_root.c_str(), 1);
+        fs::create_directories(m_root + "/rec");
+        ServiceHostOptions limits;
+        limits.maxConnections = limit;
+        m_host.reset();
+        m_host = std::make_unique<RemoteTestHost>(m_root, 0, limits, std::move(more));
+        ASSERT_TRUE(m_host->Started());
+        TQ8_HANDLE h = Remote(kBoardA);
+        ASSERT_NE(h, nullptr);
+        TQ8_FILE_WRITE_PARAMS files{};
+        TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\rec\\held.rd8");
+        ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &m_session), TQ8_OK);
+        ASSERT_EQ(ArmRecordingSessionTQ8(m_session), TQ8_OK);
+    }
+    void TearDown() override
+    {
+        for (int fd : m_clients)
+            close(fd);
+        RemoteBoardTest::TearDown();
+    }
+    // A client from address that the host took: connected with connect,
+    // then answered reply to request. A connection is busy for a moment
+    // after its reply has gone; a newcomer that found nobody to take the
+    // place of was refused and tries again.
+    bool Answered(const std::string& address, const std::string& request, const std::string& reply,
+                  const std::string& connect = srvtest::ConnectRequest())
+    {
         for (int attempt = 0; attempt < 200; ++attempt) {
             const int fd = srvtest::ConnectLoopbackFrom(address.c_str(), m_host->Port());
-            if (served(fd, srvtest::ConnectRequest()) && served(fd, srvtest::kPing)) {
-                clients.push_back(fd);
+            if (fd >= 0 && srvtest::Ask(fd, connect) == kReplySuccess && srvtest::Ask(fd, request) == reply) {
+                m_clients.push_back(fd);
                 return true;
             }
             if (fd >= 0)
@@ -493,41 +514,81 @@ TEST_F(RemoteBoardTest, ARecordingOutlastsNewcomersFillingTheHost)
             usleep(10000);
         }
         return false;
-    };
+    }
+    // After each poll, with those still served speaking first when asked,
+    // another computer comes and is answered.
+    void PollWhileOthersCome(bool othersSpeak)
+    {
+        int32_t rc = TQ8_OK;
+        for (int i = 0; i < kLateComers; ++i) {
+            usleep(kPollMs * 1000);
+            Poll(m_session, rc);
+            ASSERT_EQ(rc, TQ8_OK) << "poll " << i;
+            if (othersSpeak) {
+                for (int fd : m_clients)
+                    srvtest::Ask(fd, srvtest::kPing);
+            }
+            EXPECT_TRUE(Answered("127.0.1." + std::to_string(1 + i), srvtest::kPing, kReplySuccess)) << i;
+        }
+    }
+    void ExpectEverySampleRecorded()
+    {
+        int32_t rc = TQ8_OK;
+        const TQ8_REC_SESSION_PROGRESS progress = PollUntilEnded(m_session, rc, kPollMs);
+        ASSERT_EQ(rc, TQ8_OK);
+        EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_COMPLETED);
+        EXPECT_EQ(progress.Rpr_samplesRecorded, kRecordedSamples);
+        EXPECT_EQ(DeleteRecordingSessionTQ8(m_session), TQ8_OK);
+        EXPECT_EQ(fs::file_size(m_root + "/rec/held.rd8"), kRecordedSamples);
+    }
 
-    TQ8_HANDLE h = Remote(kBoardA);
-    ASSERT_NE(h, nullptr);
-    TQ8_FILE_WRITE_PARAMS files{};
-    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\rec\\held.rd8");
-    TQ8_REC_SESSION session = nullptr;
-    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &session), TQ8_OK);
-    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    TQ8_REC_SESSION m_session = nullptr;
+    std::vector<int> m_clients;
+};
+
+} // namespace
+
+// A full host lets other computers in, but never by ending the connection
+// of a board that records: between its polls that connection is idle, and
+// its end would delete the recording.
+TEST_F(FullHostTest, ARecordingOutlastsNewcomersFillingTheHost)
+{
+    constexpr int kHostLimit = 4;
+    ASSERT_NO_FATAL_FAILURE(StartHost(kHostLimit));
     // The recording's computer holds one more connection, which only pings:
     // its address is the busiest. Two other computers fill the host.
-    ASSERT_TRUE(newcomer("127.0.0.1"));
-    for (int i = 0; clients.size() + 1 < static_cast<size_t>(kHostLimit); ++i)
-        ASSERT_TRUE(newcomer("127.0.0." + std::to_string(2 + i)));
+    ASSERT_TRUE(Answered("127.0.0.1", srvtest::kPing, kReplySuccess));
+    for (int i = 0; m_clients.size() + 1 < static_cast<size_t>(kHostLimit); ++i)
+        ASSERT_TRUE(Answered("127.0.0." + std::to_string(2 + i), srvtest::kPing, kReplySuccess));
+    // Every other connection speaks after each poll: the recording's
+    // connection is the longest idle.
+    ASSERT_NO_FATAL_FAILURE(PollWhileOthersCome(true));
+    ExpectEverySampleRecorded();
+}
 
-    // After each poll every other connection speaks (those still served):
-    // the recording's connection is the longest idle; then another computer
-    // comes.
-    int32_t rc = TQ8_OK;
-    for (int i = 0; i < kLateComers; ++i) {
-        usleep(kPollMs * 1000);
-        Poll(session, rc);
-        ASSERT_EQ(rc, TQ8_OK) << "poll " << i;
-        for (int fd : clients)
-            served(fd, srvtest::kPing);
-        EXPECT_TRUE(newcomer("127.0.1." + std::to_string(1 + i))) << i;
-    }
-    const TQ8_REC_SESSION_PROGRESS progress = PollUntilEnded(session, rc, kPollMs);
-    ASSERT_EQ(rc, TQ8_OK);
-    EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_COMPLETED);
-    EXPECT_EQ(progress.Rpr_samplesRecorded, kRecordedSamples);
-    EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
-    EXPECT_EQ(fs::file_size(m_root + "/rec/held.rd8"), kRecordedSamples);
-    for (int fd : clients)
-        close(fd);
+// A refused call leaves its service holding nothing: connections that made
+// one are room for other computers, even while every connection of the
+// busiest address holds work.
+TEST_F(FullHostTest, ConnectionsWhoseCallsWereRefusedLeaveRoomForAnotherComputer)
+{
+    constexpr int kWorking = 3;
+    constexpr int kRefusedEach = 2;
+    ASSERT_NO_FATAL_FAILURE(StartHost(kWorking + 2 * kRefusedEach,
+                                      {[] { return new CTestServiceClass(kTestService, kVltNoPort); }}));
+    const std::string withTestService =
+        srvtest::ConnectRequest(std::string("<SubServices>") + kTestService + "</SubServices>");
+    // The recording's computer is the busiest: two more connections whose
+    // calls were handled.
+    for (int i = 1; i < kWorking; ++i)
+        ASSERT_TRUE(Answered("127.0.0.1", srvtest::CallRequest("Echo", "<Text>x</Text>"),
+                             srvtest::EchoReply("x", kTestService), withTestService));
+    std::string refused;
+    BuildResponse(refused, false, kInvalidRequestText);
+    for (const char* address : {"127.0.0.2", "127.0.0.3"})
+        for (int i = 0; i < kRefusedEach; ++i)
+            ASSERT_TRUE(Answered(address, srvtest::CallRequest("Fail"), refused, withTestService)) << address;
+    ASSERT_NO_FATAL_FAILURE(PollWhileOthersCome(false));
+    ExpectEverySampleRecorded();
 }
 
 TEST_F(RemoteBoardTest, TimeStampFilesNamedByALinkOutOfTheServedFoldersAreRefused)
@@ -787,7 +848,8 @@ TEST_F(RemoteBoardTest, RegistersTimeStampsAndEepromReachTheServersBoard)
 // The server in a process of its own, killed in the middle of a call.
 TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
 {
-    const uint16_t port = srvtest::FreePort();
+    const srvtest::ReservedPort held;
+    const uint16_t port = held.Port();
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;

@@ -2,21 +2,24 @@
 
 #include "CSvcFsWin32.h"
 #include "CVltServiceMgr.h"
+#include "LoadListening.h"
 #include "ServiceErrors.h"
 #include "ServiceHostOptions.h"
 #include "TQ8_64.h"
 #include "TestSupport.h"
 
-RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHostOptions options)
+RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHostOptions options,
+                               std::vector<CVltServiceMgr::BuiltInFactory> more)
 {
     options.bindAddress = "127.0.0.1";
     m_manager = std::make_unique<CVltServiceMgr>(options);
-    m_manager->SetBuiltInServices({CSvcFsWin32::Factory({root})});
+    more.insert(more.begin(), CSvcFsWin32::Factory({root}));
+    m_manager->SetBuiltInServices(std::move(more));
     // No configuration file: the built-in services only, then the plug-in.
     if (m_manager->LoadConfig((root + "/.no-config.xml").c_str(), false) != kSvcInvalidContextFile)
         return;
-    m_port = port ? port : srvtest::FreePort();
-    m_started = m_manager->LoadServiceLibrary(TQ8SVC_LIBRARY_PATH, 0, m_port, true) == 0;
+    m_port = port ? port : m_held.Port();
+    m_started = srvtest::LoadListening(*m_manager, TQ8SVC_LIBRARY_PATH, m_port) == 0;
 }
 
 RemoteTestHost::~RemoteTestHost()

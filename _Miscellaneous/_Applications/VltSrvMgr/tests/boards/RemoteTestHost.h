@@ -4,20 +4,25 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "CVltServiceMgr.h"
+#include "ReservedPort.h"
 #include "ServiceHostOptions.h"
 #include "TQ8_64.h"
 
-class CVltServiceMgr;
-
 class RemoteTestHost {
 public:
-    // options: the host's limits (it listens on 127.0.0.1 whatever they say).
-    explicit RemoteTestHost(const std::string& root, uint16_t port = 0, ServiceHostOptions options = {});
+    // port: the board service's, 0 for one the host holds; options: the
+    // host's limits (it listens on 127.0.0.1 whatever they say); more:
+    // built-in services besides the file service.
+    explicit RemoteTestHost(const std::string& root, uint16_t port = 0, ServiceHostOptions options = {},
+                            std::vector<CVltServiceMgr::BuiltInFactory> more = {});
     ~RemoteTestHost();
     RemoteTestHost(const RemoteTestHost&) = delete;
     RemoteTestHost& operator=(const RemoteTestHost&) = delete;
 
+    // The board service listens.
     bool Started() const { return m_started; }
     // Handles open on a local board of this process besides the probe's own
     // (the server's, when client and server share the process).
@@ -28,6 +33,7 @@ public:
     int32_t ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle) const;
 
 private:
+    srvtest::ReservedPort m_held;
     std::unique_ptr<CVltServiceMgr> m_manager;
     uint16_t m_port = 0;
     bool m_started = false;

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "CVltServiceMgr.h"
+#include "LoadListening.h"
 #include "ServiceHostOptions.h"
-#include "TestSupport.h"
 
 namespace hub6test {
 
@@ -32,8 +32,8 @@ Hub6TestHost::Hub6TestHost(std::vector<uint32_t> served, const std::string& addr
     ServiceHostOptions options;
     options.bindAddress = address;
     m_manager = std::make_unique<CVltServiceMgr>(options);
-    m_port = port != 0 ? port : srvtest::FreePort();
-    m_started = m_manager->LoadServiceLibrary(HUB6SVC_LIBRARY_PATH, 0, m_port, true) == 0;
+    m_port = port != 0 ? port : m_held.Port();
+    m_started = srvtest::LoadListening(*m_manager, HUB6SVC_LIBRARY_PATH, m_port) == 0;
 }
 
 Hub6TestHost::~Hub6TestHost()

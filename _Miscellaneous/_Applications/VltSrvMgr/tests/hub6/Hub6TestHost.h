@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Hub6Sim.h"
+#include "ReservedPort.h"
 
 class CVltServiceMgr;
 
@@ -16,14 +17,16 @@ namespace hub6test {
 
 class Hub6TestHost {
 public:
-    // On a free port of 127.0.0.1, or on the given loopback address and port
-    // (for callers whose port is fixed).
+    // On a port of 127.0.0.1 the host holds, or on the given loopback
+    // address and port (for callers whose port is fixed).
     explicit Hub6TestHost(std::vector<uint32_t> served = {}, const std::string& address = "127.0.0.1",
                           uint16_t port = 0);
     ~Hub6TestHost();
     Hub6TestHost(const Hub6TestHost&) = delete;
     Hub6TestHost& operator=(const Hub6TestHost&) = delete;
 
+    // The sync-device service listens (false when another program holds the
+    // given port on the address).
     bool Started() const { return m_started; }
     uint16_t Port() const { return m_port; }
     // Ends the host: its listener and every connection close.
@@ -35,6 +38,7 @@ public:
     uint32_t TriggerCount(uint32_t serial) const;
 
 private:
+    srvtest::ReservedPort m_held;
     std::unique_ptr<CVltServiceMgr> m_manager;
     void* m_library = nullptr;
     PfnHub6SimReset m_reset = nullptr;
