@@ -5,21 +5,34 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace vlt {
 namespace {
+
+// The label's selection as its own copy writes it: lines end in a line
+// break (the selection holds paragraph separators).
+QString CopiedSelection(const QLabel& label)
+{
+    return label.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
 
 QString WithoutBreaks(QString text)
 {
     return text.remove(QChar(kBoxTextBreak));
 }
 
-void CleanClipboard(QClipboard::Mode mode)
+// Right after the label took a mouse release: when it made a selection
+// with marks, it has just handed it to the selection clipboard as it is.
+void CleanSelectionOf(const QLabel& label)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard->text(mode);
-    if (text.contains(QChar(kBoxTextBreak)))
-        clipboard->setText(WithoutBreaks(text), mode);
+    if (!clipboard->supportsSelection() || !label.hasSelectedText() ||
+        !label.selectedText().contains(QChar(kBoxTextBreak)))
+        return;
+    const QString selection = CopiedSelection(label);
+    if (clipboard->text(QClipboard::Selection) == selection)
+        clipboard->setText(WithoutBreaks(selection), QClipboard::Selection);
 }
 
 } // namespace
@@ -28,19 +41,31 @@ CopyWithoutBreaks::CopyWithoutBreaks(QMessageBox& box) : QObject(&box)
 {
     for (QLabel* label : box.findChildren<QLabel*>())
         label->installEventFilter(this);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    connect(clipboard, &QClipboard::dataChanged, this, [] { CleanClipboard(QClipboard::Clipboard); });
-    connect(clipboard, &QClipboard::selectionChanged, this, [] { CleanClipboard(QClipboard::Selection); });
 }
 
 bool CopyWithoutBreaks::eventFilter(QObject* watched, QEvent* event)
 {
     auto* label = qobject_cast<QLabel*>(watched);
-    if (!label || event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) ||
-        !label->hasSelectedText())
+    if (!label)
         return false;
-    QGuiApplication::clipboard()->setText(WithoutBreaks(label->selectedText()));
-    return true;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) || !label->hasSelectedText())
+            return false;
+        QGuiApplication::clipboard()->setText(WithoutBreaks(CopiedSelection(*label)));
+        return true;
+    case QEvent::MouseButtonRelease: {
+        // The label takes the release here, so that its copy is cleaned
+        // right after it.
+        QPointer<QLabel> alive(label);
+        static_cast<QObject*>(label)->event(event);
+        if (alive)
+            CleanSelectionOf(*label);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace vlt

@@ -11,10 +11,10 @@ namespace vlt {
 // shows nothing.
 inline constexpr wchar_t kBoxTextBreak = L'\u200B';
 
-// Ctrl+C copies the selection of the box's text without the marks; what the
-// other ways put on the clipboard (the label's menu, the mouse selection)
-// loses them once the clipboard says it changed. Owned by its box; used on
-// the user-interface thread only.
+// Each way the box's labels copy (Ctrl+C, the mouse selection) leaves the
+// copy without the marks; what anything else puts on the clipboard, in this
+// program or another, is left as it is. Owned by its box; used on the
+// user-interface thread only.
 class CopyWithoutBreaks : public QObject {
 public:
     explicit CopyWithoutBreaks(QMessageBox& box);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include "MessageBoxWatch.h"
 #include "Mnemonic.h"
 #include "TextConv.h"
+#include "TitleFit.h"
 
 namespace vlt {
 namespace {
@@ -62,6 +64,20 @@ std::wstring WithBreaksInLongRuns(const std::wstring& text)
     return out;
 }
 
+// A box sizes itself to its text and gives its title less room than a
+// window manager's title bar takes: a row as wide as the title needs keeps
+// the whole title shown.
+void KeepTitleRoom(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = TitleBarWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int RealBox(const MessageBoxRequest& req)
 {
     QMessageBox box(IconOf(req.style), QString::fromStdString(WideToUtf8(req.caption)),
@@ -86,6 +102,7 @@ int RealBox(const MessageBoxRequest& req)
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    KeepTitleRoom(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;

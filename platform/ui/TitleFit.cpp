@@ -14,6 +14,20 @@ namespace {
 // line of its font high with some padding.
 constexpr int kTitleBarButtonRooms = 5;
 constexpr int kButtonPadding = 6;
+// A window manager's border, at its widest.
+constexpr int kFrameBorder = 4;
+
+QFontMetrics TitleFontMetrics()
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font);
+}
+
+int TitleBarHeight(const QFontMetrics& metrics)
+{
+    return metrics.height() + kButtonPadding;
+}
 
 void FitToTitle(QWidget* window)
 {
@@ -28,7 +42,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::Show)
+        // A layout request: the contents may need more room than the
+        // width the window was given for its title.
+        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::Show ||
+            event->type() == QEvent::LayoutRequest)
             FitToTitle(static_cast<QWidget*>(watched));
         return false;
     }
@@ -38,10 +55,13 @@ public:
 
 int TitleBarWidth(const QString& title)
 {
-    QFont font = QApplication::font();
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(title) + kTitleBarButtonRooms * (metrics.height() + kButtonPadding);
+    const QFontMetrics metrics = TitleFontMetrics();
+    return metrics.horizontalAdvance(title) + kTitleBarButtonRooms * TitleBarHeight(metrics);
+}
+
+QMargins FrameEstimate()
+{
+    return QMargins(kFrameBorder, TitleBarHeight(TitleFontMetrics()) + kFrameBorder, kFrameBorder, kFrameBorder);
 }
 
 void KeepTitleShown(QWidget* window)

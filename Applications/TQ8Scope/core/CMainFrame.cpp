@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "PopupMenu.h"
 #include "TextConv.h"
 #include "TimedStatusText.h"
+#include "TitleFit.h"
 
 namespace {
 
@@ -42,6 +44,17 @@ QString Q(const std::wstring& text)
 }
 
 constexpr int kCommandUiIntervalMs = 250;
+
+// The usual size, or on a smaller screen the room its available area has
+// for the window and its frame, from that area's top left.
+void SetOpeningGeometry(QWidget& window)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const QSize size = CMainFrame::kOpeningSize.boundedTo(available.size().shrunkBy(vlt::FrameEstimate()));
+    window.resize(size);
+    if (size != CMainFrame::kOpeningSize)
+        window.move(available.topLeft());
+}
 
 // Commands that the active board document serves (besides its recent files).
 constexpr unsigned kDocumentCommands[] = {
@@ -114,7 +127,7 @@ CMainFrame::CMainFrame(CMainApp& app) : m_app(app)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    resize(1280, 860);
+    SetOpeningGeometry(*this);
     // The framework's idle update of the commands' states.
     auto* uiTimer = new QTimer(this);
     connect(uiTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);

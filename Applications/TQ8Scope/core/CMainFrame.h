@@ -17,6 +17,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 #include "AppMessages.h"
 #include "IRecordingWindow.h"
@@ -39,6 +40,9 @@ class TimedStatusText;
 class CMainFrame : public QMainWindow, public vlt::IAppMessageTarget {
     Q_OBJECT
 public:
+    // The size the window opens at where the screen has room for it.
+    static constexpr QSize kOpeningSize{1280, 860};
+
     explicit CMainFrame(CMainApp& app);
     ~CMainFrame() override;
 

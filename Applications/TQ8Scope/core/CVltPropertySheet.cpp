@@ -37,7 +37,11 @@ int CVltPropertySheet::AddPage(QWidget* page, const QString& caption)
             if (modified)
                 m_apply->setEnabled(true);
         });
-    return m_tabs->addTab(page, caption);
+    const int index = m_tabs->addTab(page, caption);
+    // A tab widget not shown yet does not tell the sheet's layout that it
+    // grew: the sheet would open, and be placed, at the size it had before.
+    m_tabs->updateGeometry();
+    return index;
 }
 
 void CVltPropertySheet::HideApplyButton()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ namespace {
 // Pixels a line edit keeps free left and right of its text, and the cursor.
 constexpr int kLineEditMargin = 2;
 constexpr int kCursorWidth = 1;
+// A title bar wider than its icon and buttons, to see how much they take.
+constexpr int kProbeTitleBarWidth = 1000;
 
 void Settle()
 {
@@ -104,11 +107,27 @@ QString TextFitCheck::WidgetName(const QWidget* widget)
     return name;
 }
 
+int TextFitCheck::TitleBarNeeds(const QWidget* window)
+{
+    QStyle* style = window->style();
+    QStyleOptionTitleBar bar;
+    bar.initFrom(window);
+    bar.text = window->windowTitle();
+    bar.titleBarFlags = Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    bar.subControls = QStyle::SC_All;
+    bar.rect = QRect(0, 0, kProbeTitleBarWidth, style->pixelMetric(QStyle::PM_TitleBarHeight, &bar, window));
+    const QRect label = style->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, window);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(bar.text) + bar.rect.width() - label.width();
+}
+
 void TextFitCheck::CheckWindow(QWidget* window, const QString& name)
 {
     Settle();
     const QString title = name.isEmpty() ? window->windowTitle() : name;
     CheckShown(window, title);
+    CheckTitle(window);
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible())
             continue;
@@ -141,6 +160,15 @@ void TextFitCheck::Fail(const QWidget* widget, const QString& text, const QStrin
     const QString line = QStringLiteral("%1 | %2 | \"%3\" | %4").arg(m_window, WidgetName(widget), text, what);
     if (!m_failures.contains(line))
         m_failures << line;
+}
+
+void TextFitCheck::CheckTitle(const QWidget* window)
+{
+    if (!window->isWindow() || window->windowTitle().isEmpty())
+        return;
+    const int need = TitleBarNeeds(window);
+    if (need > window->width())
+        Fail(window, window->windowTitle(), QStringLiteral("title bar ") + Needs(need, window->width()));
 }
 
 void TextFitCheck::CheckWidget(QWidget* widget)

@@ -4,8 +4,8 @@
 // least as wide as its text at the window's font (mnemonic taken out), a
 // list header spans its list, a tab strip without scroll buttons shows
 // every tab (one with them its current tab, clear of the buttons), no
-// label shows a literal mnemonic '&', and a message box shows its text as
-// it is written.
+// label shows a literal mnemonic '&', a message box shows its text as it is
+// written, and a window is wide enough for its title bar to show its title.
 // A text a control elides on purpose passes when the control's tool tip
 // holds the whole text. Every failure names the window, the widget and the
 // text. Used by the programs' tests.
@@ -33,9 +33,14 @@ public:
     // The name a failure gives a widget: its class, its object name and,
     // when it has one, its window title.
     static QString WidgetName(const QWidget* widget);
+    // The width a window needs for its title bar to show its title whole:
+    // the title in the title bar's font, bold as a title bar draws it, and
+    // the room the bar's icon and buttons take as the style lays them out.
+    static int TitleBarNeeds(const QWidget* window);
 
 private:
     void CheckWidget(QWidget* widget);
+    void CheckTitle(const QWidget* window);
     void Fail(const QWidget* widget, const QString& text, const QString& what);
 
     QString m_window;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +14,8 @@
 #include "MessageBox.h"
 #include "Mnemonic.h"
 #include "TestApp.h"
+#include "TextConv.h"
+#include "TextFitCheck.h"
 
 TEST(MessageBox, RecorderAnswersFromQueueThenWithCloseAnswer)
 {
@@ -125,35 +129,94 @@ TEST(MessageBox, ALongPathWrapsInTheBox)
     EXPECT_EQ(read, QString::fromStdWString(text));
 }
 
-// What Ctrl+C puts on the clipboard after the box's text is selected.
-QString CopiedFromRealBox(const std::wstring& text)
+// Runs what on the real box once it is up, then answers it with Cancel.
+void OnRealBox(const std::wstring& text, const std::function<void(QMessageBox&, QLabel&)>& what,
+               unsigned style = MB_OK | MB_ICONERROR)
 {
     App();
-    QString copied;
-    QTimer::singleShot(0, [&copied] {
+    QTimer::singleShot(0, [&what] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        QTimer::singleShot(0, box, [&copied, box] {
-            QApplication::clipboard()->clear();
+        QTimer::singleShot(0, box, [&what, box] {
             auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            ASSERT_NE(label, nullptr);
-            label->setSelection(0, int(label->text().size()));
-            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
-            copied = QApplication::clipboard()->text();
+            if (label)
+                what(*box, *label);
+            else
+                ADD_FAILURE() << "no label";
             box->done(QMessageBox::Cancel);
         });
     });
-    vlt::ShowMessageBox(text, MB_OK | MB_ICONERROR);
-    return copied;
+    vlt::ShowMessageBox(text, style);
 }
 
-TEST(MessageBox, ALongPathCopiesAsItWasGiven)
+void SelectAll(QLabel& label)
+{
+    label.setSelection(0, int(label.text().size()));
+}
+
+std::wstring LongPath()
 {
     std::wstring path = L"/recs";
     while (path.size() < 200)
         path += L"/folder" + std::to_wstring(path.size());
-    const QString copied = CopiedFromRealBox(L"Cannot write \"" + path + L"\".");
-    EXPECT_EQ(copied, QString::fromStdWString(L"Cannot write \"" + path + L"\"."));
+    return path;
+}
+
+// What Ctrl+C puts on the clipboard after the box's text is selected.
+TEST(MessageBox, ALongPathCopiesAsItWasGiven)
+{
+    const std::wstring text = L"Cannot write \"" + LongPath() + L"\".\n\nThe folder is read-only.";
+    QString copied;
+    OnRealBox(text, [&copied](QMessageBox&, QLabel& label) {
+        QApplication::clipboard()->clear();
+        SelectAll(label);
+        QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
+        copied = QApplication::clipboard()->text();
+    });
+    EXPECT_EQ(copied, QString::fromStdWString(text));
+}
+
+// While a box is open, a text with a zero-width space that the box did not
+// copy stays on the clipboard as it was put there; the box's own copy
+// after it reads as the box was given its text.
+TEST(MessageBox, OnlyWhatTheBoxCopiesLosesItsMarks)
+{
+    const std::wstring text = L"Cannot write \"" + LongPath() + L"\".";
+    const QString other = QStringLiteral("word\u200Bjoiner, as another program put it");
+    QString kept;
+    QString copied;
+    OnRealBox(text, [&](QMessageBox&, QLabel& label) {
+        QApplication::clipboard()->setText(other);
+        QCoreApplication::processEvents();
+        kept = QApplication::clipboard()->text();
+        SelectAll(label);
+        QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
+        copied = QApplication::clipboard()->text();
+    });
+    EXPECT_EQ(kept, other);
+    EXPECT_EQ(copied, QString::fromStdWString(text));
+}
+
+// A box with a short text, with or without an icon, is as wide as its
+// title bar needs for its title.
+TEST(MessageBox, ShowsItsWholeTitle)
+{
+    const std::wstring caption = vlt::GetMessageBoxCaption();
+    for (const wchar_t* title : {L"TQ3300 Scope", L"TQ3300 User Firmware File Generator"})
+        for (const unsigned style : {MB_OK, MB_OK | MB_ICONERROR}) {
+            vlt::SetMessageBoxCaption(title);
+            int width = 0;
+            int needs = 0;
+            OnRealBox(
+                L"Done.",
+                [&](QMessageBox& box, QLabel&) {
+                    width = box.width();
+                    needs = vlt::TextFitCheck::TitleBarNeeds(&box);
+                },
+                style);
+            EXPECT_GE(width, needs) << vlt::WideToUtf8(title) << ", style " << style;
+        }
+    vlt::SetMessageBoxCaption(caption);
 }
 
 TEST(MessageBox, CloseAnswerFollowsTheButtons)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -75,13 +76,34 @@ protected:
 #endif
         RegisterProgramWindows();
         // A firmware package is chosen where one is asked for, so that the
-        // upload window opens; every other file choice is cancelled.
+        // upload window opens, and a recording where its details are asked
+        // for; every other file choice is cancelled.
         const std::wstring package = upload_test::WritePackage(LongFolder().string(), "fw", {});
-        m_files = vlt::SetFileDialogHandler([package](const vlt::FileDialogRequest& request) -> std::optional<std::wstring> {
-            if (request.open && request.filter.find(L"*.tq8fw") != std::wstring::npos)
-                return package;
-            return std::nullopt;
-        });
+        const std::wstring recording = WriteRecording();
+        m_files = vlt::SetFileDialogHandler(
+            [package, recording](const vlt::FileDialogRequest& request) -> std::optional<std::wstring> {
+                if (request.open && request.filter.find(L"*.tq8fw") != std::wstring::npos)
+                    return package;
+                if (request.open && request.title == L"View Recorded Data Details")
+                    return recording;
+                return std::nullopt;
+            });
+    }
+    // A recording of 4 MiS of one channel with its context file: the
+    // longest data length the details show.
+    std::wstring WriteRecording() const
+    {
+        const std::filesystem::path data = m_dir / "long.rd8";
+        std::ofstream(data, std::ios::binary).close();
+        std::filesystem::resize_file(data, uint64_t(4) << 20);
+        std::ofstream(data.string() + ".vrdc")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VltRecordedDataContext version=\"1\">\n"
+               "  <BoardName>TQ3300-4</BoardName>\n  <SerialNumber>1600</SerialNumber>\n"
+               "  <ChannelCount>1</ChannelCount>\n  <ChannelNumber>1</ChannelNumber>\n"
+               "  <BytesPerSample>1</BytesPerSample>\n  <BitsPerSample>8</BitsPerSample>\n"
+               "  <SamplingRateMHz>1</SamplingRateMHz>\n  <InputRangeVpp>0.5</InputRangeVpp>\n"
+               "  <HeaderBytes>0</HeaderBytes>\n</VltRecordedDataContext>\n";
+        return vlt::Utf8ToWide(data.string());
     }
     // Deep enough that the upload window always has to shorten the path.
     std::filesystem::path LongFolder() const
@@ -114,6 +136,8 @@ protected:
         app->SetProgramFolder(vlt::Utf8ToWide(m_dir.string()));
         ASSERT_TRUE(app->StartUp(args));
         frame = app->GetMainFrame();
+        // As it opens on a screen with room for it (the test's screen is smaller).
+        frame->resize(CMainFrame::kOpeningSize);
         ASSERT_EQ(frame->GetChildFrames().size(), 1u);
         vlt::WindowWalker::Settle();
         ASSERT_NO_FATAL_FAILURE(Acquire(frame->GetChildFrames()[0]));
@@ -232,6 +256,9 @@ protected:
     void WalkProgram()
     {
         const size_t boards = frame->GetChildFrames().size();
+        // Every box is shown for real, checked and closed with its close
+        // answer, which is what the recorder would give.
+        const vlt::MessageBoxHandler recorded = vlt::SetMessageBoxHandler({});
         vlt::WindowWalker walker(check, frame);
         walker.Visit(frame);
         CheckOtherPages(walker);
@@ -245,7 +272,10 @@ protected:
                 EXPECT_EQ(frame->GetChildFrames().size(), boards) << action->text().toStdString();
             });
         vlt::WindowWalker::Settle();
+        vlt::SetMessageBoxHandler(recorded);
         EXPECT_EQ(check.Report(), QString()) << check.Report().toStdString();
+        EXPECT_TRUE(check.Checked().contains(QStringLiteral("Veltrane Recorded Data Details / Advanced")))
+            << check.Checked().join(QLatin1Char('\n')).toStdString();
         EXPECT_GT(check.Checked().size(), 40) << check.Checked().join(QLatin1Char('\n')).toStdString();
     }
 

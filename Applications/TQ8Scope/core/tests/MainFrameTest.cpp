@@ -9,11 +9,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -333,6 +335,27 @@ TEST(VltPropertySheet, RemembersThePageLeftWithOk)
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(run(3, 2, false, shown), 0);
     EXPECT_EQ(shown, 3);
+}
+
+// A sheet is placed over its owner at the size of its pages, so that the
+// whole sheet, its buttons included, lies on the screen.
+TEST(VltPropertySheet, OpensOnTheScreenAtTheSizeOfItsPages)
+{
+    App();
+    QWidget owner;
+    owner.setGeometry(owner.screen()->availableGeometry().adjusted(20, 40, -20, -20));
+    owner.show();
+    CVltPropertySheet sheet(QStringLiteral("Veltrane Recorded Data Details"), &owner, 0);
+    auto* page = new QWidget;
+    auto* tall = new QLabel(QStringLiteral("A page that takes most of the screen's height"), page);
+    tall->setMinimumHeight(owner.screen()->availableGeometry().height() * 2 / 3);
+    (new QVBoxLayout(page))->addWidget(tall);
+    sheet.AddPage(page, QStringLiteral("General"));
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(sheet.height(), tall->minimumHeight());
+    EXPECT_TRUE(owner.screen()->availableGeometry().contains(sheet.frameGeometry()))
+        << sheet.frameGeometry().y() << " + " << sheet.frameGeometry().height();
 }
 
 TEST_F(ShellTest, OptionsSheetOpensOnThePageLeftWithOk)
@@ -1228,6 +1251,24 @@ TEST_F(ShellTest, ModalStateSparesTheWindowNamedAsException)
     frame->LeaveModalState();
     EXPECT_TRUE(upload->isEnabled());
     delete upload;
+}
+
+// On a screen smaller than the window's usual size, the window and its
+// frame open inside the screen's available area, the status bar included.
+TEST_F(ShellTest, MainWindowOpensWithinTheScreen)
+{
+    UseFakes();
+    ASSERT_TRUE(app->StartUp({}));
+    CMainFrame* frame = app->GetMainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QRect available = frame->screen()->availableGeometry();
+    ASSERT_LT(available.height(), 860) << "the test screen has room for the usual size";
+    EXPECT_TRUE(available.contains(frame->frameGeometry()))
+        << frame->frameGeometry().width() << "x" << frame->frameGeometry().height() << " at "
+        << frame->frameGeometry().x() << "," << frame->frameGeometry().y();
+    const QRect statusBar(frame->statusBar()->mapToGlobal(QPoint(0, 0)), frame->statusBar()->size());
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+    EXPECT_TRUE(available.contains(statusBar));
 }
 
 TEST_F(ShellTest, StatusBarPanesAreMessageLockKeysThenModified)

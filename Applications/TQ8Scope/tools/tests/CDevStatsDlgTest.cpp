@@ -9,7 +9,7 @@
 #include "CommandIds.h"
 #include "DocToolsFixture.h"
 #include "DocumentToolWindows.h"
-#include "TitleFit.h"
+#include "TextFitCheck.h"
 
 using doc_tools_test::BoardName;
 using doc_tools_test::PumpUntil;
@@ -153,10 +153,10 @@ TEST_F(DevStatsTest, WindowIsWideEnoughForEachOfItsTitles)
     CDevStatsDlg dlg(nullptr, doc.GetDeviceHandle());
     dlg.show();
     QCoreApplication::processEvents();
-    EXPECT_GE(dlg.width(), vlt::TitleBarWidth(dlg.windowTitle()));
+    EXPECT_GE(dlg.width(), vlt::TextFitCheck::TitleBarNeeds(&dlg));
     Box(dlg, "autoRefresh")->setChecked(true);
     QCoreApplication::processEvents();
-    EXPECT_GE(dlg.width(), vlt::TitleBarWidth(dlg.windowTitle()));
+    EXPECT_GE(dlg.width(), vlt::TextFitCheck::TitleBarNeeds(&dlg));
     Box(dlg, "autoRefresh")->setChecked(false);
 }
 

@@ -282,7 +282,8 @@ TEST_F(BoardWindowUseTest, HorizontalTabGroupsKeepEveryBoardWindowUsable)
 {
     CDeviceManagerTQ8* devices = app->GetDeviceManager();
     ASSERT_NE(app->OpenDeviceDocument(devices->ConnectVirtualDevice(), docstate::kLimitPlotData), nullptr);
-    ASSERT_EQ(frame->size(), QSize(1280, 860));
+    frame->resize(CMainFrame::kOpeningSize);
+    QCoreApplication::processEvents();
     CDocumentTabGroups* tabs = frame->GetTabGroups();
     ASSERT_TRUE(tabs->NewGroup(false));
     ASSERT_EQ(tabs->GroupCount(), 2);

@@ -25,7 +25,7 @@
 #include "ScopeTestSupport.h"
 #include "SystemErrorText.h"
 #include "TextConv.h"
-#include "TitleFit.h"
+#include "TextFitCheck.h"
 
 namespace {
 
@@ -280,7 +280,7 @@ TEST_F(RecordedDataPagesTest, SheetWithOnlyTheFormatPageShowsItsWholeTitle)
     sheet.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet.Tabs()->count(), 1);
-    EXPECT_GE(sheet.width(), vlt::TitleBarWidth(sheet.windowTitle()));
+    EXPECT_GE(sheet.width(), vlt::TextFitCheck::TitleBarNeeds(&sheet));
     EXPECT_GE(sheet.width(), sheet.layout()->minimumSize().width());
 }
 
