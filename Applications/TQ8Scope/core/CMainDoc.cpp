@@ -73,6 +73,17 @@ std::wstring SettingsValueReason(TQ8_HANDLE device, const std::wstring& path)
     return reason.empty() ? L"" : L"\n\n" + reason;
 }
 
+// The samples per transfer the library moves for the record, which may be
+// more than it asks; 0 (no count) when it leaves the size to the library
+// or the library cannot say.
+uint32_t LibraryTransferSamples(TQ8_HANDLE device, const TQ8_REC_SESSION_PARAMS& record)
+{
+    uint32_t used = 0;
+    if (record.Rsp_transferSamples == 0 || GetRecordingTransferSamplesTQ8(device, &record, &used) != 0)
+        return 0;
+    return used;
+}
+
 std::wstring Format(const wchar_t* format, double a, double b)
 {
     std::vector<wchar_t> text(1024);
@@ -1638,19 +1649,6 @@ int32_t CMainDoc::AllocateSnapshotBuffer(uint32_t bytes, bool force)
     m_snapshotSize = bytes;
     return 0;
 }
-
-namespace {
-// The samples per transfer the library moves for the record, which may be
-// more than it asks; 0 (no count) when it leaves the size to the library
-// or the library cannot say.
-uint32_t LibraryTransferSamples(TQ8_HANDLE device, const TQ8_REC_SESSION_PARAMS& record)
-{
-    uint32_t used = 0;
-    if (record.Rsp_transferSamples == 0 || GetRecordingTransferSamplesTQ8(device, &record, &used) != 0)
-        return 0;
-    return used;
-}
-} // namespace
 
 uint32_t CMainDoc::SnapshotIntervalCount(double rateMHz, uint32_t transferSamples, uint32_t freqMs)
 {
