@@ -24,6 +24,14 @@ constexpr int64_t kNoTimer = std::numeric_limits<int64_t>::max();
 constexpr uint32_t kTickIncrement = 156250; // 15.625 ms
 constexpr int64_t kRegisterAccessCost = 10; // one microsecond
 
+// A queued DPC with the ticket of its queueing; one an interrupt service
+// queued is held by the interrupted thread until the service returns.
+struct Queued {
+    Dpc* dpc;
+    uint64_t ticket;
+    std::thread::id owner;
+};
+
 class CClockState {
 public:
     ~CClockState()
@@ -61,7 +69,7 @@ public:
                 it = timers.erase(it);
                 if (t->dpc != nullptr && !t->dpc->queued) {
                     t->dpc->queued = true;
-                    QueueLocked(t->dpc);
+                    QueueLocked(t->dpc, {});
                 }
             } else {
                 next = std::min(next, t->due);
@@ -71,13 +79,20 @@ public:
         nextDue.store(next);
     }
 
-    void QueueLocked(Dpc* d) { dpcs.push_back({d, ++inserted}); }
+    void QueueLocked(Dpc* d, std::thread::id owner) { dpcs.push_back({d, ++inserted, owner}); }
 
-    // Runs the first queued DPC at dispatch level; the lock is let go meanwhile.
-    void RunFirstLocked(std::unique_lock<std::mutex>& lock)
+    // The first queued DPC that `thread` may run: one nobody holds, or its own.
+    std::deque<Queued>::iterator FirstFor(std::thread::id thread)
     {
-        auto [d, ticket] = dpcs.front();
-        dpcs.pop_front();
+        return std::find_if(dpcs.begin(), dpcs.end(),
+                            [thread](const Queued& q) { return q.owner == std::thread::id() || q.owner == thread; });
+    }
+
+    // Runs a queued DPC at dispatch level; the lock is let go meanwhile.
+    void RunLocked(std::unique_lock<std::mutex>& lock, std::deque<Queued>::iterator at)
+    {
+        const auto [d, ticket, owner] = *at;
+        dpcs.erase(at);
         d->queued = false;
         running.insert(ticket);
         // The DPC's owner may free it while it runs: take what is needed first.
@@ -104,7 +119,7 @@ public:
     // DPCs run on more than one thread: a later one may end first.
     bool DoneUpToLocked(uint64_t ticket) const
     {
-        return (dpcs.empty() || dpcs.front().second > ticket) && (running.empty() || *running.begin() > ticket);
+        return (dpcs.empty() || dpcs.front().ticket > ticket) && (running.empty() || *running.begin() > ticket);
     }
 
     void Run()
@@ -112,8 +127,9 @@ public:
         std::unique_lock lock(mutex);
         while (!stop) {
             FireDueTimersLocked();
-            if (!dpcs.empty()) {
-                RunFirstLocked(lock);
+            const auto next = FirstFor(std::this_thread::get_id());
+            if (next != dpcs.end()) {
+                RunLocked(lock, next);
                 continue;
             }
             if (!virtualMode.load() && nextDue.load() != kNoTimer)
@@ -146,7 +162,7 @@ public:
     std::atomic<int64_t> nextDue{kNoTimer};
     const Steady::time_point origin = Steady::now();
     std::vector<KTimer*> timers;
-    std::deque<std::pair<Dpc*, uint64_t>> dpcs; // with the ticket of their queueing
+    std::deque<Queued> dpcs;
     std::multiset<uint64_t> running;
     uint64_t inserted = 0;
     std::condition_variable flushed;
@@ -185,13 +201,16 @@ bool KeInsertQueueDpc(Dpc* dpc, void* argument1, void* argument2)
     dpc->queued = true;
     dpc->argument1 = argument1;
     dpc->argument2 = argument2;
-    s.QueueLocked(dpc);
     s.StartThreadLocked();
-    // From an interrupt service the interrupted thread runs it next: no wake-up.
-    if (KeGetCurrentIrql() > DISPATCH_LEVEL)
+    // From an interrupt service the interrupted thread runs it next, so the
+    // DPC thread leaves it alone until the service returns.
+    if (KeGetCurrentIrql() > DISPATCH_LEVEL) {
         t_interruptQueuedDpc = true;
-    else
+        s.QueueLocked(dpc, std::this_thread::get_id());
+    } else {
+        s.QueueLocked(dpc, {});
         s.cv.notify_all();
+    }
     return true;
 }
 
@@ -201,7 +220,7 @@ bool KeRemoveQueueDpc(Dpc* dpc)
     std::lock_guard lock(s.mutex);
     if (!dpc->queued)
         return false;
-    s.dpcs.erase(std::find_if(s.dpcs.begin(), s.dpcs.end(), [dpc](const auto& q) { return q.first == dpc; }));
+    s.dpcs.erase(std::find_if(s.dpcs.begin(), s.dpcs.end(), [dpc](const Queued& q) { return q.dpc == dpc; }));
     dpc->queued = false;
     s.WakeFlushersLocked();
     return true;
@@ -213,14 +232,17 @@ void SimRunInterruptDpcs(KIRQL interrupted)
         return;
     t_interruptQueuedDpc = false;
     CClockState& s = State();
+    const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(s.mutex);
     if (interrupted >= DISPATCH_LEVEL) {
+        for (Queued& q : s.dpcs)
+            if (q.owner == self)
+                q.owner = {};
         s.cv.notify_all();
         return;
     }
-    // The DPC thread may have taken some already.
-    while (!s.dpcs.empty() && !s.stop)
-        s.RunFirstLocked(lock);
+    for (auto next = s.FirstFor(self); next != s.dpcs.end() && !s.stop; next = s.FirstFor(self))
+        s.RunLocked(lock, next);
 }
 
 void KeFlushQueuedDpcs()

@@ -305,6 +305,11 @@ TEST_F(KernelTest, AnInterruptsDpcRunsWhereTheInterruptWasTaken)
         std::atomic<bool> release{false};
         std::thread::id thread;
         KIRQL irql = PASSIVE_LEVEL;
+        // The first service wakes the DPC thread for a timer and waits
+        // in it: the DPC thread must leave the interrupt's DPC alone.
+        bool hold = false;
+        KTimer timer;
+        Dpc tick;
     };
     static Ran ran;
     ran.next = &ran.dpc;
@@ -321,10 +326,23 @@ TEST_F(KernelTest, AnInterruptsDpcRunsWhereTheInterruptWasTaken)
     KeInitializeDpc(&ran.later, [](Dpc*, void*, void*, void*) { ++ran.count; }, nullptr);
     SimAttachInterrupt(0x7E, &source);
     KInterrupt* interrupt = nullptr;
-    ASSERT_EQ(IoConnectInterrupt(&interrupt, [](KInterrupt*, void*) { return KeInsertQueueDpc(ran.next, nullptr, nullptr); },
-                                 nullptr, 0x7E, DEVICE_LEVEL, DEVICE_LEVEL, InterruptMode::LevelSensitive, false, 1, false),
+    const auto service = [](KInterrupt*, void*) {
+        const bool queued = KeInsertQueueDpc(ran.next, nullptr, nullptr);
+        if (ran.hold) {
+            SimAdvanceClock(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return queued;
+    };
+    ASSERT_EQ(IoConnectInterrupt(&interrupt, service, nullptr, 0x7E, DEVICE_LEVEL, DEVICE_LEVEL,
+                                 InterruptMode::LevelSensitive, false, 1, false),
               STATUS_SUCCESS);
+    KeInitializeTimer(&ran.timer);
+    KeInitializeDpc(&ran.tick, [](Dpc*, void*, void*, void*) {}, nullptr);
+    KeSetTimer(&ran.timer, 5, &ran.tick);
+    ran.hold = true;
     EXPECT_TRUE(source.service());
+    ran.hold = false;
     EXPECT_EQ(ran.count.load(), 1);
     EXPECT_EQ(ran.thread, std::this_thread::get_id());
     EXPECT_EQ(ran.irql, DISPATCH_LEVEL);
