@@ -8,6 +8,7 @@
 
 #include "AppProfile.h"
 #include "AppTestEnv.h"
+#include "AtomicFile.h"
 #include "RegistryStore.h"
 #include "ReservedPort.h"
 #include "ServiceProtocol.h"
@@ -29,6 +30,26 @@ int ConnectWhenListening(uint16_t port)
     return -1;
 }
 
+// The program's output goes to a file: a pipe that nobody reads while the
+// test waits on a socket could fill up and stall it.
+void StartLogged(QProcess& program, const std::string& path, const std::string& log, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(QString::fromStdString(log));
+    program.start(QString::fromStdString(path), arguments);
+}
+
+// What a program printed, for a failure's message.
+std::string Printed(const std::string& log)
+{
+    std::string text;
+    vlt::ReadWholeFile(log, text);
+    return "printed: " + text;
+}
+
 } // namespace
 
 TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
@@ -47,34 +68,30 @@ TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
                                                              "\" Index=\"0\">" PLUGIN_GOOD "</Service></VltServiceCfg>"));
     vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const std::string firstLog = env.Dir() + "/first.log";
+    const std::string secondLog = env.Dir() + "/second.log";
     QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(QString::fromStdString(program), {});
+    StartLogged(first, program, firstLog, {});
     ASSERT_TRUE(first.waitForStarted(10000));
 
     const int fd = ConnectWhenListening(port);
-    ASSERT_GE(fd, 0) << first.readAllStandardError().toStdString();
+    ASSERT_GE(fd, 0) << Printed(firstLog);
     SetClientTimeout(fd, 20);
-    std::string reply;
-    ASSERT_TRUE(WriteAll(fd, Frame(ConnectRequest("", "ViaC"))));
-    ASSERT_TRUE(ReadFrame(fd, reply));
-    EXPECT_EQ(reply, kReplySuccess);
+    ASSERT_EQ(Ask(fd, ConnectRequest("", "ViaC")), kReplySuccess) << Printed(firstLog);
 
     // A second copy ends at once and leaves the first running.
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(QString::fromStdString(program), {QStringLiteral("-BootTime")});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    StartLogged(second, program, secondLog, {QStringLiteral("-BootTime")});
+    ASSERT_TRUE(second.waitForFinished(20000)) << Printed(secondLog);
+    EXPECT_EQ(second.exitCode(), 0) << Printed(secondLog);
+    EXPECT_EQ(Ask(fd, kPing), kReplySuccess) << Printed(firstLog);
 
     // The end of the session: the services stop and the options are kept.
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(20000));
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(first.waitForFinished(20000)) << Printed(firstLog);
+    const std::string printed = Printed(firstLog);
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << printed;
+    EXPECT_EQ(first.exitCode(), 0) << printed;
     EXPECT_TRUE(PeerClosed(fd));
     close(fd);
     EXPECT_LT(ConnectLoopback(port), 0);
