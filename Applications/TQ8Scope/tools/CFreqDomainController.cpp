@@ -1,6 +1,7 @@
 #include "CFreqDomainController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -47,6 +48,20 @@ bool IsValidSize(int32_t n)
 BSTR NewText(const std::wstring& text)
 {
     return SysAllocString(text.c_str());
+}
+
+// Why the engine refused n floating-point samples taken every stride
+// elements, the first of them at offset in the source: the first one that
+// is not a finite number. Empty when there is none.
+template <class T>
+std::wstring NonFiniteReason(const T* samples, int n, int stride, uint32_t srcId, uint64_t offset)
+{
+    for (int i = 0; i < n; ++i) {
+        const T value = samples[static_cast<size_t>(i) * static_cast<size_t>(stride)];
+        if (!std::isfinite(value))
+            return freqtext::NonFiniteSampleText(srcId, offset + static_cast<uint64_t>(i), value);
+    }
+    return {};
 }
 } // namespace
 
@@ -505,10 +520,15 @@ bool CFreqDomainController::Transform(CFftChannel& channel, size_t start, int st
     uint8_t* trace = m_scratch.data();
     FftMetrics fresh = channel.current.metrics;
     FftMetrics* metrics = &fresh;
+    std::wstring refused; // why the engine took no spectrum from the block
     auto run = [&](auto* type) {
         using T = std::remove_pointer_t<decltype(type)>;
         const T* samples = reinterpret_cast<const T*>(m_block.data()) + start;
-        return m_fft.ProcessSamples<T>(trace, samples, n, channel.adcBits, channel.rate, metrics, stride);
+        const int done = m_fft.ProcessSamples<T>(trace, samples, n, channel.adcBits, channel.rate, metrics, stride);
+        if constexpr (std::is_floating_point_v<T>)
+            if (done != 0)
+                refused = NonFiniteReason(samples, n, stride, channel.srcId, m_lastOffset);
+        return done;
     };
     int result = kFailedSampleType;
     switch (channel.sampleType) {
@@ -524,8 +544,12 @@ bool CFreqDomainController::Transform(CFftChannel& channel, size_t start, int st
     case VT_R8: result = run(static_cast<double*>(nullptr)); break;
     default: break;
     }
-    if (result != 0)
+    if (result != 0) {
+        // As after a failed read: the tab keeps what it shows and says why.
+        if (!refused.empty())
+            KeepPrevious(channel, refused);
         return false;
+    }
     TakeResult(channel, channel.current, fresh);
     channel.averaged.stale.clear(); // the average says its own
     channel.blockOffset = m_lastOffset;

@@ -70,8 +70,10 @@ public:
     // whose source may not be read now (its arbiter refuses) keeps its
     // spectrum; the next update after the acquisition reads it. A failed
     // read keeps the channel's trace, figures and peaks and says why until
-    // a read succeeds. A block without figures is shown and averaged beside
-    // the figures of the last good block, which its line says.
+    // a read succeeds; so does a block holding a sample that is not a
+    // finite number, which the line names. A block without figures is shown
+    // and averaged beside the figures of the last good block, which its line
+    // says.
     bool UpdateSpectra(int32_t srcId);
     void OnPlotSelectionChanged();
     void ApplyOptions(const CFFTOptions& changed);

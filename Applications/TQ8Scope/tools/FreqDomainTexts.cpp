@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
-#include <numeric>
 
 #include "ValueFormat.h"
 
@@ -82,6 +81,14 @@ std::wstring OffsetPastEndText(uint32_t srcId, uint64_t offset, uint64_t samples
     return text + L".";
 }
 
+std::wstring NonFiniteSampleText(uint32_t srcId, uint64_t sample, double value)
+{
+    const wchar_t* what = std::isnan(value) ? L" is not a number (NaN)."
+                          : value > 0       ? L" is infinite (+inf)."
+                                            : L" is infinite (-inf).";
+    return L"Sample " + FormatWithThousandsSeparator(sample) + L" of data source " + std::to_wstring(srcId) + what;
+}
+
 std::wstring StaleNote(Kept kept, const std::wstring& reason)
 {
     switch (kept) {
@@ -119,8 +126,12 @@ int32_t SortAfterClick(int32_t sort, int32_t column)
 
 std::vector<int> SortedPeakRows(const std::vector<FftPeak>& peaks, int32_t sort)
 {
-    std::vector<int> rows(peaks.size());
-    std::iota(rows.begin(), rows.end(), 0);
+    // An empty entry (bin -1) is no peak; as a row it would read as one at
+    // 0 dB and 0 MHz.
+    std::vector<int> rows;
+    for (size_t i = 0; i < peaks.size(); ++i)
+        if (peaks[i].bin != -1)
+            rows.push_back(static_cast<int>(i));
     const int32_t column = sort & kSortColumnMask;
     const bool ascending = static_cast<uint32_t>(sort) & kSortReversed;
     // Whole units of (second - first): rows less than 1 apart compare equal.

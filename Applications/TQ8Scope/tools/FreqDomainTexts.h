@@ -27,6 +27,9 @@ std::wstring OffsetPastEndText(uint32_t srcId, uint64_t offset, uint64_t samples
 // Why a block gave no figures, from its analysis: no signal, noise or spur
 // power, or a noise margin of percent % that left no bin for the noise.
 std::wstring NoFiguresText(const FftAnalysis& analysis, double percent);
+// Why a block of floating-point samples gave no spectrum: the sample (from
+// the start of the source, per channel) whose value is not a finite number.
+std::wstring NonFiniteSampleText(uint32_t srcId, uint64_t sample, double value);
 // What a tab shows of earlier blocks when the new one gave no figures or
 // could not be read.
 enum class Kept {
@@ -44,6 +47,7 @@ std::wstring MinMaxText(double minimum, double maximum, bool signedSamples);
 int32_t SortAfterClick(int32_t sort, int32_t column);
 // Row order (indexes into peaks) for the sort value: descending by the
 // column's value, ascending with the reversed bit; rows whose values differ
-// by less than 1 compare equal and keep their list order.
+// by less than 1 compare equal and keep their list order. Empty entries
+// have no row.
 std::vector<int> SortedPeakRows(const std::vector<FftPeak>& peaks, int32_t sort);
 } // namespace freqtext

@@ -480,7 +480,8 @@ int TopBin(const FakePlot& plot, const std::wstring& name)
 
 // A block without noise (a margin that leaves none) or without any power
 // (silence) is shown with its peaks and averaged; only the figures of the
-// last good block stay, and the line says so.
+// last good block stay, and the line says so. Silence has no peaks, so no
+// rows.
 TEST_F(FreqDomainControllerTest, ABlockWithoutFiguresKeepsOnlyTheFigures)
 {
     // Bin f - span, the one noise bin a margin never takes, lies below the
@@ -523,6 +524,7 @@ TEST_F(FreqDomainControllerTest, ABlockWithoutFiguresKeepsOnlyTheFigures)
     EXPECT_EQ(silent.note, kFiguresKept + L"The block holds no signal power.");
     EXPECT_EQ(silent.snr, good.snr);
     EXPECT_EQ(silent.minMax, L"32768, 32768"); // what the block held
+    EXPECT_EQ(silent.peaks.size(), 0u);
 
     file.failWith = E_ABORT; // what is shown is of two blocks now
     EXPECT_FALSE(controller.UpdateSpectra(-1));
@@ -563,7 +565,7 @@ TEST_F(FreqDomainControllerTest, AFirstBlockThatFailsShowsNoFiguresAndSaysWhy)
     EXPECT_EQ(silent.note, L"The block holds no signal power.");
     EXPECT_EQ(silent.snr, L"");
     EXPECT_EQ(silent.minMax, L"32768, 32768");
-    EXPECT_TRUE(silent.peaks.empty());
+    EXPECT_EQ(silent.peaks.size(), 0u);
     EXPECT_NE(own.FindTrace(L"File - Ch. 1"), nullptr);
     file.failWith = E_ABORT;
     controller.UpdateSpectra(-1);
@@ -610,7 +612,7 @@ TEST_F(FreqDomainControllerTest, ALowFundamentalIsInTheFiguresButInNoPeakRow)
     const CFreqDomainController::Display d = controller.GetDisplay();
     ASSERT_FALSE(d.peaks.empty());
     for (const auto& row : d.peaks)
-        EXPECT_TRUE(row.bin == L"-1" || std::stoi(row.bin) >= 9) << row.bin;
+        EXPECT_GE(std::stoi(row.bin), 9);
     EXPECT_EQ(d.peaks[0].bin, L"24");
     const double* power = controller.Engine().GetPower();
     auto dbfs = [&](int lo, int hi) {

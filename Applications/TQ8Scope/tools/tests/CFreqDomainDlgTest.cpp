@@ -34,12 +34,13 @@ namespace {
 
 constexpr int kN = 8192;
 
-std::vector<int16_t> Tone(int bin, uint64_t frames, int channels = 1)
+template <class T = int16_t>
+std::vector<T> Tone(int bin, uint64_t frames, int channels = 1)
 {
-    std::vector<int16_t> out;
+    std::vector<T> out;
     for (uint64_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            out.push_back(static_cast<int16_t>(
+            out.push_back(static_cast<T>(
                 std::lround(12000.0 * std::sin(2 * std::numbers::pi * bin * (c + 1) * double(i) / kN))));
     return out;
 }
@@ -70,10 +71,13 @@ protected:
         doc_tools_test::EnsureApp();
         host.main = &main;
     }
-    void AddSource(uint32_t id, int channels, const wchar_t* name = L"Data")
+    void AddSource(uint32_t id, int channels, const wchar_t* name = L"Data", VARTYPE type = VT_I2)
     {
-        sources.push_back(std::make_unique<FakeSource>(name, channels, VT_I2));
-        sources.back()->SetFrames(Tone(100, kN, channels));
+        sources.push_back(std::make_unique<FakeSource>(name, channels, type));
+        if (type == VT_R8)
+            sources.back()->SetFrames(Tone<double>(100, kN, channels));
+        else
+            sources.back()->SetFrames(Tone(100, kN, channels));
         main.AddSource(id, sources.back().get(), id * 4);
         host.SetRate(id, 200.0, 14);
     }
@@ -428,4 +432,36 @@ TEST_F(FreqDomainDlgTest, AFirstFailedReadShowsNoFiguresAndSaysWhy)
     EXPECT_FALSE(window->Note()->isHidden());
     EXPECT_EQ(window->Note()->text().toStdWString(), L"Offset 99,999,999,999 lies past the end of data source 2: it "
                                                      L"holds 8,192 samples per channel (16,384 in all).");
+}
+
+// A float sample that is not a finite number gives no spectrum: the channel
+// keeps what it shows, as after a failed read, and the line names the
+// sample; the source's other channel is analysed as ever.
+TEST_F(FreqDomainDlgTest, ASampleThatIsNotFiniteIsNamedUnderTheSpectrumItKeeps)
+{
+    AddSource(2, 2, L"Data", VT_R8);
+    auto window = NewWindow();
+    window->ChooseTab(1);
+    const QString snr = window->FigureValue(CFreqDomainDlg::kSnr)->text();
+    ASSERT_NE(snr, QStringLiteral(""));
+    CFFTOptions o = window->Controller().Options();
+    o.grabMode = CFFTOptions::kGrabFromOffset;
+    o.explicitOffset = 100;
+    window->Controller().ApplyOptions(o);
+    std::vector<double> frames = Tone<double>(300, kN + 100, 2);
+    const std::wstring kept = L"Trace, figures and peaks are those of the last good block; the new one gave "
+                              L"none. Sample 800 of data source 2 ";
+    for (auto [value, what] :
+         {std::pair{std::nan(""), L"is not a number (NaN)."}, {-HUGE_VAL, L"is infinite (-inf)."}}) {
+        frames[2 * 800 + 1] = value; // the second channel's sample 800
+        sources.back()->SetFrames(frames);
+        window->UpdateSpectra(-1);
+        EXPECT_EQ(window->Note()->text().toStdWString(), kept + what);
+        EXPECT_EQ(window->FigureValue(CFreqDomainDlg::kSnr)->text(), snr);
+        EXPECT_NE(own.FindTrace(L"Data - Ch. 2"), nullptr);
+    }
+    window->ChooseTab(0);
+    EXPECT_TRUE(window->Note()->isHidden());
+    EXPECT_EQ(window->FigureValue(CFreqDomainDlg::kFundamental)->text().toStdWString(),
+              FormatFrequencyMHz(200.0 * 300 / kN));
 }
