@@ -452,7 +452,8 @@ TEST_F(FreqDomainDlgTest, ASampleThatIsNotFiniteIsNamedUnderTheSpectrumItKeeps)
     const std::wstring kept = L"Trace, figures and peaks are those of the last good block; the new one gave "
                               L"none. Sample 800 of data source 2 ";
     for (auto [value, what] :
-         {std::pair{std::nan(""), L"is not a number (NaN)."}, {-HUGE_VAL, L"is infinite (-inf)."}}) {
+         {std::pair{std::nan(""), L"is not a number (NaN)."}, {HUGE_VAL, L"is infinite (+inf)."},
+          {-HUGE_VAL, L"is infinite (-inf)."}}) {
         frames[2 * 800 + 1] = value; // the second channel's sample 800
         sources.back()->SetFrames(frames);
         window->UpdateSpectra(-1);
