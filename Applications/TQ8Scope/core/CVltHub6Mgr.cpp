@@ -320,17 +320,21 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
 // that cannot run at it is not bound; the manager's last error says why.
 bool CVltHub6Mgr::CSyncInst::TakeRate(TQ8_HANDLE board)
 {
-    double rate = 0.0;
-    if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
-        return true;
-    int32_t rc = RateRefusal(board, rate);
-    if (rc == 0)
-        rc = GiveRate(board, rate);
+    const int32_t rc = TakeClock(board);
     if (rc != 0 && m_manager) {
         m_manager->m_lastError.clear();
         AddRefusal(m_manager->m_lastError, rc, board);
     }
     return rc == 0;
+}
+
+int32_t CVltHub6Mgr::CSyncInst::TakeClock(TQ8_HANDLE board) const
+{
+    double rate = 0.0;
+    if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
+        return 0;
+    const int32_t rc = RateRefusal(board, rate);
+    return rc != 0 ? rc : GiveRate(board, rate);
 }
 
 std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const

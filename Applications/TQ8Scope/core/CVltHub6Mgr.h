@@ -74,6 +74,11 @@ public:
         // not run at it; 0 when it does, when the source is not the external
         // clock input, or when the unit cannot say its rate.
         int32_t ClockRefusal(TQ8_HANDLE board, int32_t source, int32_t divider1, int32_t divider2) const;
+        // For a bound board whose clock may have come onto the unit's: the
+        // library's code when the board cannot run at the unit's rate on the
+        // clock it now has, with nothing changed; else the board is told the
+        // rate as its external clock's (not on a master's clock) and 0.
+        int32_t TakeClock(TQ8_HANDLE board) const;
 
     private:
         CMainDoc* DocumentOf(TQ8_HANDLE handle) const;
