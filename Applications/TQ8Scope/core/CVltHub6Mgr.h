@@ -171,5 +171,10 @@ void ForgetHub6SoftwareState();
 // error when given.
 bool EnumRemoteHub6Devices(const wchar_t* server, uint16_t port, std::vector<uint32_t>& serials,
                            std::wstring* error = nullptr);
+// 0 when the board runs at rate on its external clock input, with its
+// dividers and interleaving as set, or is not on that input; else the
+// library's code for a rate below or above what its ADC takes. A unit's rate
+// and a rate typed for the input are held to it alike.
+int32_t ExternalClockRefusal(TQ8_HANDLE board, double rate);
 // "<name>: <context><error>"; false without an object.
 bool FormatHub6ErrorText(std::wstring& text, const wchar_t* context, IVltHUB6* object);

@@ -297,7 +297,11 @@ void CForm_Clocks::OnExternalRateKillFocus()
     GetExternalClockRateTQ8(device, &current, 1);
     if (KeepsRate(m_externalRate, kEditingExternalRate, typed, current))
         return;
-    if (CheckResult(SetExternalClockRateTQ8(device, typed), kExternalRateFailure)) {
+    // Held to the ADC's rates as a unit's rate is; the dividers can be chosen first.
+    int32_t result = ExternalClockRefusal(device, typed);
+    if (result == 0)
+        result = SetExternalClockRateTQ8(device, typed);
+    if (CheckResult(result, kExternalRateFailure)) {
         AfterClockChange();
         FillDividerList();
         ShowStatus(L"External clock rate updated");

@@ -187,6 +187,36 @@ TEST_F(ClocksFormTest, DividerListFollowsTheExternalRate)
     EXPECT_EQ(boxes.LastText(), L"Please enter a valid external clock rate in MHz");
 }
 
+// A typed external rate is held to the ADC's rates on the terms a unit's rate
+// is for a bound board: after the dividers, interleaved or not.
+TEST_F(ClocksFormTest, AnExternalRateTheBoardCannotRunAtIsRefused)
+{
+    FormDoc& doc = NewDoc();
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    CForm_Clocks& form = NewForm(doc);
+    QLineEdit* field = Edit(form, CForm_Clocks::kExternalRateId);
+    Choose(Combo(form, CForm_Clocks::kClockSourceId), TQ8_CLOCK_EXTERNAL);
+    Enter(field, "1000");
+    ASSERT_EQ(boxes.Count(), 0u);
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 10), 0);
+    for (const auto& [typed, code] : {std::pair{"3000", TQ8_ERR_RATE_TOO_HIGH}, std::pair{"400", TQ8_ERR_RATE_TOO_LOW}}) {
+        SCOPED_TRACE(typed);
+        boxes.Clear();
+        Enter(field, typed);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.LastText(), form_test::BoxText(code, L"Failed to set external clock rate: "));
+        EXPECT_EQ(field->text(), QStringLiteral("1000.000"));
+    }
+    // The divider first, then the rate.
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 2, 1), 0);
+    boxes.Clear();
+    Enter(field, "3000");
+    EXPECT_EQ(boxes.Count(), 0u);
+    double rate = 0;
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+    EXPECT_EQ(rate, 1500.0);
+}
+
 TEST_F(ClocksFormTest, TroubleshootingSwitchesDoNotMarkTheDocument)
 {
     FormDoc& doc = NewDoc();
