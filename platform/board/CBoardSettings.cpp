@@ -191,6 +191,10 @@ int32_t CBoardSettings::SetSelection(int32_t sel)
 {
     if (!IsValidSelection(sel) || (m_revision == 1 && !IsTwoChannelSelection(sel)))
         return TQ8_ERR_INVALID_ARG;
+    // The synthesizer is raised below; an outside clock is what it is.
+    if (GetInt(SettingId::AdcClockSource) != TQ8_CLOCK_INTERNAL)
+        if (const int32_t rc = RateRefusal(sel); rc != TQ8_OK)
+            return rc;
     m_values[Index(SettingId::ActiveChannels)] = sel;
     double& rate = m_values[Index(SettingId::InternalAdcClockRate)];
     if (IsInterleaved(sel) && rate < kMinInterleavedRateMHz)
@@ -310,6 +314,17 @@ double CBoardSettings::EffectiveRateMHz() const
 {
     return SampleRateMHz(ActualAdcRateMHz(), IsInterleaved(GetInt(SettingId::ActiveChannels)),
                          GetInt(SettingId::PostAdcClockDivider));
+}
+
+int32_t CBoardSettings::RateRefusal() const
+{
+    return RateRefusal(GetInt(SettingId::ActiveChannels));
+}
+
+int32_t CBoardSettings::RateRefusal(int32_t selection) const
+{
+    const double rate = ActualAdcRateMHz();
+    return rate == 0 ? TQ8_OK : AdcRateRefusal(rate, IsInterleaved(selection));
 }
 
 bool CBoardSettings::PllLocked() const

@@ -47,6 +47,10 @@ public:
     uint32_t MaxSamples(int selection) const;
     double ActualAdcRateMHz() const;
     double EffectiveRateMHz() const;
+    // TQ8_OK when the ADC runs at the rate its clock source gives it, or
+    // when that rate is not known (an external or master's clock of 0);
+    // else TQ8_ERR_RATE_TOO_LOW or TQ8_ERR_RATE_TOO_HIGH.
+    int32_t RateRefusal() const;
     bool PllLocked() const;
     double InputRangeVpp(int channel) const;
     int ChannelCount() const;
@@ -55,6 +59,7 @@ private:
     static size_t Index(SettingId id) { return static_cast<size_t>(id); }
     int32_t SetRate(double mhz);
     int32_t SetSelection(int32_t sel);
+    int32_t RateRefusal(int32_t selection) const;
     int32_t SetPlain(SettingId id, double value);
     void ClipRegion();
 

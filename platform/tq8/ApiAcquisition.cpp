@@ -49,6 +49,12 @@ int32_t HandOutReason(int32_t rc, const std::string& why, wchar_t** reason)
     return *reason != nullptr ? rc : TQ8_ERR_NO_MEMORY;
 }
 
+bool IsSamplingMode(int32_t mode)
+{
+    return mode == TQ8_MODE_RAM_ACQ || mode == TQ8_MODE_PCI_BUFFERED_ACQ || mode == TQ8_MODE_ZAB_ACQ
+           || mode == TQ8_MODE_ZAB_BUFFERED_ACQ;
+}
+
 // Blocking acquisitions watch their own handle: disconnecting it ends them.
 int32_t AcquireOn(const char* function, TQ8_HANDLE h, AcqTarget target, uint32_t start, uint32_t count)
 {
@@ -58,7 +64,12 @@ int32_t AcquireOn(const char* function, TQ8_HANDLE h, AcqTarget target, uint32_t
             return TQ8_ERR_INVALID_HANDLE;
         IBoardBackend& b = *connection->backend;
         CConnectionScope scope(connection.get());
-        return IsRecording(b) ? TQ8_ERR_BUSY : b.Acquire(target, start, count, &connection->closed);
+        if (IsRecording(b))
+            return TQ8_ERR_BUSY;
+        // A move of memory to the bus samples nothing.
+        if (const int32_t rc = target == AcqTarget::RamToZab ? TQ8_OK : b.Settings().RateRefusal(); rc != TQ8_OK)
+            return rc;
+        return b.Acquire(target, start, count, &connection->closed);
     });
 }
 } // namespace
@@ -83,7 +94,11 @@ int32_t TransferSampleRamToZabTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, 
 int32_t SetOperatingModeTQ8(TQ8_HANDLE h, int32_t mode)
 {
     return WithBoard(__func__, h, [&](IBoardBackend& b) {
-        return mode != TQ8_MODE_STANDBY && IsRecording(b) ? TQ8_ERR_BUSY : b.SetMode(mode);
+        if (mode != TQ8_MODE_STANDBY && IsRecording(b))
+            return TQ8_ERR_BUSY;
+        if (const int32_t rc = IsSamplingMode(mode) ? b.Settings().RateRefusal() : TQ8_OK; rc != TQ8_OK)
+            return rc;
+        return b.SetMode(mode);
     });
 }
 

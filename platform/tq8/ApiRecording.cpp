@@ -38,6 +38,8 @@ int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION
     int32_t rc = CopyRecordingParams(params, plan, reason);
     if (rc == TQ8_OK)
         rc = CheckRecordingSizes(plan, settings, reason);
+    if (rc == TQ8_OK)
+        rc = settings.RateRefusal();
     return rc == TQ8_OK && !connection.backend->IsIdle() ? TQ8_ERR_BUSY : rc;
 }
 } // namespace

@@ -272,6 +272,11 @@ TQ8_API int32_t SetInternalAdcClockRateTQ8(TQ8_HANDLE handle, double mhz);
 TQ8_API int32_t GetInternalAdcClockReferenceTQ8(TQ8_HANDLE handle, int32_t cached);
 TQ8_API int32_t SetInternalAdcClockReferenceTQ8(TQ8_HANDLE handle, int32_t reference);
 TQ8_API int32_t GetExternalClockRateTQ8(TQ8_HANDLE handle, double* mhz, int32_t cached);
+/* The clock at the external input (or a master's) as it is: the rate it,
+ * the dividers or the source give the ADC is checked when the board
+ * samples, since the clock, its dividers and the source are set one after
+ * the other. The check is that of the internal rate; an external rate of 0
+ * is not known and not checked. */
 TQ8_API int32_t SetExternalClockRateTQ8(TQ8_HANDLE handle, double mhz);
 /* d1 1..32, d2 1..6. */
 TQ8_API int32_t GetExtClockDivider1TQ8(TQ8_HANDLE handle, int32_t cached);
@@ -299,6 +304,9 @@ TQ8_API int32_t GetPllLockStatusTQ8(TQ8_HANDLE handle);
  * Ch13 interleaved, Ch1 interleaved, Ch3 interleaved. The two-channel model
  * accepts 1, 5, 6 and 10 only. */
 TQ8_API int32_t GetActiveChannelsTQ8(TQ8_HANDLE handle, int32_t cached);
+/* Interleaving on the internal clock raises its rate to 500 MHz; on an
+ * external or master's clock that the ADC would not run at with the new
+ * selection: TQ8_ERR_RATE_TOO_LOW or TQ8_ERR_RATE_TOO_HIGH, nothing set. */
 TQ8_API int32_t SetActiveChannelsTQ8(TQ8_HANDLE handle, int32_t selection);
 /* Returns the channel count, or TQ8_ERR_INVALID_ARG for an unknown selection. */
 TQ8_API int32_t GetChannelCountFromChanSelTQ8(int32_t selection);
@@ -392,6 +400,10 @@ TQ8_API int32_t FLPC6_LoadCoefficientsCh1TQ8(TQ8_HANDLE handle, const int16_t* t
 TQ8_API int32_t FLPC6_LoadCoefficientsCh2TQ8(TQ8_HANDLE handle, const int16_t* taps65, uint32_t flags);
 
 /* ---- 10. Acquisition and operating mode -------------------------------------------- */
+/* Acquisitions, the sampling modes (2, 4, 5, 6) and recording sessions
+ * start only where the ADC runs at the rate its clock source gives it
+ * (see SetExternalClockRateTQ8): else TQ8_ERR_RATE_TOO_LOW or
+ * TQ8_ERR_RATE_TOO_HIGH. */
 /* Blocks until count samples from start are in board memory. Ends with
  * TQ8_ERR_CANCELLED when standby is set on any handle of the board.
  * reserved arguments must be 0. */

@@ -402,7 +402,7 @@ int CMainDoc::LoadSettings(const std::wstring& givenPath)
     // A declined or failed save of the current settings stops the load.
     if (!PromptSaveSettings())
         return 0;
-    const int32_t result = LoadSettingsFromFileXmlWTQ8(m_device, 0, path.c_str());
+    const int32_t result = ApplyOnUnitClock([&] { return LoadSettingsFromFileXmlWTQ8(m_device, 0, path.c_str()); });
     if (result != 0) {
         ReportSettingsLoadFailure(result, path);
         return -1;
@@ -494,7 +494,7 @@ bool CMainDoc::PromptSaveSettings()
 
 int32_t CMainDoc::CopySettingsFrom(CMainDoc& other)
 {
-    const int32_t result = CopyHardwareSettingsTQ8(m_device, other.m_device);
+    const int32_t result = ApplyOnUnitClock([&] { return CopyHardwareSettingsTQ8(m_device, other.m_device); });
     if (result != 0)
         return result;
     NotifyBoardSettingsChanged();
@@ -503,6 +503,26 @@ int32_t CMainDoc::CopySettingsFrom(CMainDoc& other)
     UpdateAllViews(dochint::kAcquisitionRegion);
     ShowStatusText(L"Hardware settings copied", kStatusMs);
     return 0;
+}
+
+int32_t CMainDoc::ApplyOnUnitClock(const std::function<int32_t()>& apply)
+{
+    CVltHub6Mgr* manager = HasSyncOutput() ? SyncManager() : nullptr;
+    const CVltHub6Mgr::CSyncInst* unit = manager ? manager->FindInstance(m_syncDeviceId) : nullptr;
+    if (!unit)
+        return apply();
+    // The settings a board bound to a unit had, to go back to.
+    char* before = nullptr;
+    int32_t result = SaveSettingsToStringXmlATQ8(m_device, 1, &before);
+    if (result == 0)
+        result = apply();
+    if (result == 0) {
+        result = unit->TakeClock(m_device);
+        if (result != 0)
+            LoadSettingsFromStringXmlATQ8(m_device, 0, before);
+    }
+    FreeMemoryTQ8(before);
+    return result;
 }
 
 void CMainDoc::CopySettingsToDevices(bool all)

@@ -321,6 +321,10 @@ private:
     // The library's refusal of a settings file, with the file's own reason
     // where it cannot be read.
     void ReportSettingsLoadFailure(int32_t result, const std::wstring& path);
+    // Applies settings with apply (a library call) so that a board bound to
+    // a unit stays on the unit's rate; settings that cannot run at it are
+    // taken back and the library's code returned.
+    int32_t ApplyOnUnitClock(const std::function<int32_t()>& apply);
     bool ApplyDataFormRegion();
     CMainFrame* MainFrame() const;
     size_t CountDocuments() const;

@@ -50,13 +50,6 @@ int32_t RateRefusal(TQ8_HANDLE board, double rate, int32_t source, int32_t divid
     return tq8::AdcRateRefusal(adcRate, GetAdcInterleaveEnableTQ8(board, 1) > 0);
 }
 
-// The same, with the board's clock as it is set.
-int32_t RateRefusal(TQ8_HANDLE board, double rate)
-{
-    return RateRefusal(board, rate, GetAdcClockSourceTQ8(board, 1), GetExtClockDivider1TQ8(board, 1),
-                       GetExtClockDivider2TQ8(board, 1));
-}
-
 // Tells the library the unit's rate as the board's external clock rate. A
 // board on a master's clock holds its master's rate there, and keeps it.
 int32_t GiveRate(TQ8_HANDLE board, double rate)
@@ -99,6 +92,12 @@ uint32_t CountLocalUnits()
 } // namespace
 
 // ---- Free routines ---------------------------------------------------------------------
+
+int32_t ExternalClockRefusal(TQ8_HANDLE board, double rate)
+{
+    return RateRefusal(board, rate, GetAdcClockSourceTQ8(board, 1), GetExtClockDivider1TQ8(board, 1),
+                       GetExtClockDivider2TQ8(board, 1));
+}
 
 HRESULT CreateHub6Object(CComPtr<IVltHUB6>& object)
 {
@@ -320,12 +319,7 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
 // that cannot run at it is not bound; the manager's last error says why.
 bool CVltHub6Mgr::CSyncInst::TakeRate(TQ8_HANDLE board)
 {
-    double rate = 0.0;
-    if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
-        return true;
-    int32_t rc = RateRefusal(board, rate);
-    if (rc == 0)
-        rc = GiveRate(board, rate);
+    const int32_t rc = TakeClock(board);
     if (rc != 0 && m_manager) {
         m_manager->m_lastError.clear();
         AddRefusal(m_manager->m_lastError, rc, board);
@@ -333,12 +327,21 @@ bool CVltHub6Mgr::CSyncInst::TakeRate(TQ8_HANDLE board)
     return rc == 0;
 }
 
+int32_t CVltHub6Mgr::CSyncInst::TakeClock(TQ8_HANDLE board) const
+{
+    double rate = 0.0;
+    if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
+        return 0;
+    const int32_t rc = ExternalClockRefusal(board, rate);
+    return rc != 0 ? rc : GiveRate(board, rate);
+}
+
 std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
 {
     std::wstring refused;
     for (int i = 0; i < kOutputCount; ++i)
         if (GetOutputDocument(i))
-            if (const int32_t rc = RateRefusal(m_outputs[i], rate); rc != 0)
+            if (const int32_t rc = ExternalClockRefusal(m_outputs[i], rate); rc != 0)
                 AddRefusal(refused, rc, m_outputs[i]);
     return refused;
 }

@@ -74,6 +74,11 @@ public:
         // not run at it; 0 when it does, when the source is not the external
         // clock input, or when the unit cannot say its rate.
         int32_t ClockRefusal(TQ8_HANDLE board, int32_t source, int32_t divider1, int32_t divider2) const;
+        // For a bound board whose clock may have come onto the unit's: the
+        // library's code when the board cannot run at the unit's rate on the
+        // clock it now has, with nothing changed; else the board is told the
+        // rate as its external clock's (not on a master's clock) and 0.
+        int32_t TakeClock(TQ8_HANDLE board) const;
 
     private:
         CMainDoc* DocumentOf(TQ8_HANDLE handle) const;
@@ -166,5 +171,10 @@ void ForgetHub6SoftwareState();
 // error when given.
 bool EnumRemoteHub6Devices(const wchar_t* server, uint16_t port, std::vector<uint32_t>& serials,
                            std::wstring* error = nullptr);
+// 0 when the board runs at rate on its external clock input, with its
+// dividers and interleaving as set, or is not on that input; else the
+// library's code for a rate below or above what its ADC takes. A unit's rate
+// and a rate typed for the input are held to it alike.
+int32_t ExternalClockRefusal(TQ8_HANDLE board, double rate);
 // "<name>: <context><error>"; false without an object.
 bool FormatHub6ErrorText(std::wstring& text, const wchar_t* context, IVltHUB6* object);

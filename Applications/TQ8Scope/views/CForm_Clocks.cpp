@@ -223,12 +223,17 @@ void CForm_Clocks::OnClockSource()
 {
     const TQ8_HANDLE device = GetDeviceHandle();
     const int source = m_source->currentIndex();
+    const int32_t previous = GetAdcClockSourceTQ8(device, 1);
     int32_t result = SyncClockRefusal(source, GetExtClockDivider1TQ8(device, 1), GetExtClockDivider2TQ8(device, 1));
     if (result == 0) {
         CWaitCursor wait;
         if (source == TQ8_CLOCK_INTERNAL)
             ShowStatus(kWaitingForPll, 0);
         result = SetAdcClockSourceTQ8(device, source);
+        // Onto the unit's clock, the board runs at the unit's rate, not at
+        // what its external clock held before (a master's, say).
+        if (result == 0 && (result = TakeSyncClock()) != 0)
+            SetAdcClockSourceTQ8(device, previous);
     }
     if (result != 0) {
         ShowStatus(L"");
@@ -292,7 +297,11 @@ void CForm_Clocks::OnExternalRateKillFocus()
     GetExternalClockRateTQ8(device, &current, 1);
     if (KeepsRate(m_externalRate, kEditingExternalRate, typed, current))
         return;
-    if (CheckResult(SetExternalClockRateTQ8(device, typed), kExternalRateFailure)) {
+    // Held to the ADC's rates as a unit's rate is; the dividers can be chosen first.
+    int32_t result = ExternalClockRefusal(device, typed);
+    if (result == 0)
+        result = SetExternalClockRateTQ8(device, typed);
+    if (CheckResult(result, kExternalRateFailure)) {
         AfterClockChange();
         FillDividerList();
         ShowStatus(L"External clock rate updated");
@@ -403,10 +412,21 @@ void CForm_Clocks::OnDividers()
 // unit rate that would is.
 int32_t CForm_Clocks::SyncClockRefusal(int32_t source, int32_t divider1, int32_t divider2) const
 {
+    const CVltHub6Mgr::CSyncInst* inst = SyncUnit();
+    return inst ? inst->ClockRefusal(GetDeviceHandle(), source, divider1, divider2) : 0;
+}
+
+int32_t CForm_Clocks::TakeSyncClock() const
+{
+    const CVltHub6Mgr::CSyncInst* inst = SyncUnit();
+    return inst ? inst->TakeClock(GetDeviceHandle()) : 0;
+}
+
+const CVltHub6Mgr::CSyncInst* CForm_Clocks::SyncUnit() const
+{
     CMainDoc& doc = GetDocument();
     CVltHub6Mgr* manager = doc.HasSyncOutput() ? doc.SyncManager() : nullptr;
-    const CVltHub6Mgr::CSyncInst* inst = manager ? manager->FindInstance(doc.GetSyncDeviceId()) : nullptr;
-    return inst ? inst->ClockRefusal(GetDeviceHandle(), source, divider1, divider2) : 0;
+    return manager ? manager->FindInstance(doc.GetSyncDeviceId()) : nullptr;
 }
 
 void CForm_Clocks::OnResetDcms()

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include "CSettingFormView.h"
+#include "CVltHub6Mgr.h"
 
 class QComboBox;
 class QLineEdit;
@@ -79,6 +80,9 @@ private:
     // The library's code when the sync device's clock would drive the board
     // outside its rates on that source and those dividers; else 0.
     int32_t SyncClockRefusal(int32_t source, int32_t divider1, int32_t divider2) const;
+    int32_t TakeSyncClock() const;
+    // The unit whose clock the board is bound to, or null.
+    const CVltHub6Mgr::CSyncInst* SyncUnit() const;
     void OnMasterClock(TQ8_HANDLE master);
 
     QComboBox* m_source = nullptr;

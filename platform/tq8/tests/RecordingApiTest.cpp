@@ -386,6 +386,11 @@ TEST_P(BoardRecordingTest, BadRecordsAreRefused)
     EXPECT_EQ(CreateRecordingSessionTQ8(h, nullptr, &s), TQ8_ERR_INVALID_ARG);
     EXPECT_EQ(CreateRecordingSessionTQ8(h, &m_rp, nullptr), TQ8_ERR_INVALID_ARG);
     EXPECT_EQ(CreateRecordingSessionTQ8(nullptr, &m_rp, &s), TQ8_ERR_INVALID_HANDLE);
+    // A clock the ADC does not run at: the rate code says all.
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), TQ8_OK);
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 3000), TQ8_OK);
+    EXPECT_EQ(CreateRecordingSessionTQ8(h, &m_rp, &s), TQ8_ERR_RATE_TOO_HIGH);
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_INTERNAL), TQ8_OK);
     // None of them left a session behind: the board takes a good one.
     s = Create(h);
     EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);

@@ -116,6 +116,33 @@ TEST_P(BoardApiTest, RatesAndDividers)
     EXPECT_EQ(FLPC2_SetNcoFrequencyTQ8(h, 100), TQ8_OK);
 }
 
+// An external clock's rate, dividers and source are set one after the other
+// and checked when the board samples; a selection is checked when set.
+TEST_P(BoardApiTest, TheAdcRateRuleHoldsOnAnOutsideClock)
+{
+    TQ8_HANDLE h = Board();
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), TQ8_OK);
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 300), TQ8_OK);
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 1, 1), TQ8_OK);
+    EXPECT_EQ(SetActiveChannelsTQ8(h, 10), TQ8_ERR_RATE_TOO_LOW);
+    EXPECT_EQ(GetActiveChannelsTQ8(h, 1), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 1000), TQ8_OK);
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 10), TQ8_OK);
+    // A new clock, then the divider that suits it.
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 3000), TQ8_OK);
+    EXPECT_EQ(AcquireToBoardRamTQ8(h, 0, 1024, 0, 0), TQ8_ERR_RATE_TOO_HIGH);
+    EXPECT_EQ(SetOperatingModeTQ8(h, TQ8_MODE_PCI_BUFFERED_ACQ), TQ8_ERR_RATE_TOO_HIGH);
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 2, 1), TQ8_OK);
+    EXPECT_EQ(AcquireToBoardRamTQ8(h, 0, 1024, 0, 0), TQ8_OK);
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 8, 1), TQ8_OK); // 375 MHz interleaved
+    EXPECT_EQ(AcquireToBoardRamTQ8(h, 0, 1024, 0, 0), TQ8_ERR_RATE_TOO_LOW);
+    // A master's clock comes as it is.
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_SLAVE1), TQ8_OK);
+    EXPECT_EQ(AcquireToBoardRamTQ8(h, 0, 1024, 0, 0), TQ8_ERR_RATE_TOO_HIGH);
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_INTERNAL), TQ8_OK);
+    EXPECT_EQ(AcquireToBoardRamTQ8(h, 0, 1024, 0, 0), TQ8_OK);
+}
+
 TEST_P(BoardApiTest, MemoryRegionRealignsAndMaxFollowsSelection)
 {
     TQ8_HANDLE h = Board();

@@ -376,6 +376,16 @@ TEST_F(Hub6MgrTest, BindingABoardThatCannotRunAtTheUnitsRateIsRefused)
     EXPECT_EQ(a.GetSyncDeviceId(), 0);
     EXPECT_TRUE(a.hints.empty());
 
+    // Two converters interleaved need 500 MHz: 300 MHz is too slow for them.
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 10), 0);
+    ASSERT_EQ(inst->GetObject()->SetDeviceClockRate(300.0), S_OK);
+    EXPECT_FALSE(inst->SetOutputDevice(0, h));
+    FormatDeviceErrorText(reason, TQ8_ERR_RATE_TOO_LOW, nullptr, h);
+    EXPECT_EQ(mgr->GetLastErrorText(), reason);
+    EXPECT_EQ(ExternalRate(h), 1000.0);
+    EXPECT_EQ(a.GetSyncDeviceId(), 0);
+    ASSERT_EQ(inst->GetObject()->SetDeviceClockRate(3000.0), S_OK);
+
     // Halved, the rate is one the board runs at; the library may still refuse it.
     ASSERT_EQ(SetExtClockDividersTQ8(h, 2, 1), 0);
     ASSERT_EQ(TQ8Sim_InjectResult("SetExternalClockRateTQ8", TQ8_ERR_INVALID_ARG, 1), 0);

@@ -1,4 +1,7 @@
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +12,7 @@
 #include "CFormView_Scope.h"
 #include "CForm_Action.h"
 #include "CForm_Clocks.h"
+#include "CForm_Data.h"
 #include "ClocksFormRules.h"
 #include "ErrorBox.h"
 #include "FormTestSupport.h"
@@ -181,6 +185,36 @@ TEST_F(ClocksFormTest, DividerListFollowsTheExternalRate)
     boxes.Clear();
     Enter(Edit(form, CForm_Clocks::kExternalRateId), "nan");
     EXPECT_EQ(boxes.LastText(), L"Please enter a valid external clock rate in MHz");
+}
+
+// A typed external rate is held to the ADC's rates on the terms a unit's rate
+// is for a bound board: after the dividers, interleaved or not.
+TEST_F(ClocksFormTest, AnExternalRateTheBoardCannotRunAtIsRefused)
+{
+    FormDoc& doc = NewDoc();
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    CForm_Clocks& form = NewForm(doc);
+    QLineEdit* field = Edit(form, CForm_Clocks::kExternalRateId);
+    Choose(Combo(form, CForm_Clocks::kClockSourceId), TQ8_CLOCK_EXTERNAL);
+    Enter(field, "1000");
+    ASSERT_EQ(boxes.Count(), 0u);
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 10), 0);
+    for (const auto& [typed, code] : {std::pair{"3000", TQ8_ERR_RATE_TOO_HIGH}, std::pair{"400", TQ8_ERR_RATE_TOO_LOW}}) {
+        SCOPED_TRACE(typed);
+        boxes.Clear();
+        Enter(field, typed);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.LastText(), form_test::BoxText(code, L"Failed to set external clock rate: "));
+        EXPECT_EQ(field->text(), QStringLiteral("1000.000"));
+    }
+    // The divider first, then the rate.
+    ASSERT_EQ(SetExtClockDividersTQ8(h, 2, 1), 0);
+    boxes.Clear();
+    Enter(field, "3000");
+    EXPECT_EQ(boxes.Count(), 0u);
+    double rate = 0;
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+    EXPECT_EQ(rate, 1500.0);
 }
 
 TEST_F(ClocksFormTest, TroubleshootingSwitchesDoNotMarkTheDocument)
@@ -502,6 +536,84 @@ TEST_F(ClocksSyncTest, ASlaveSourceIsNotHeldToTheUnitsRate)
     double rate = 0;
     ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
     EXPECT_EQ(rate, 1500.0); // the master's
+    // Onto the unit's clock, it runs at the unit's rate.
+    ASSERT_TRUE(unit->SetClockRate(1000.0));
+    Choose(source, TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+    EXPECT_EQ(rate, 1000.0);
+}
+
+// Interleaved, the ADC needs 500 MHz from the unit: the Data form says the
+// library's reason and shows the selection the board has.
+TEST_F(ClocksSyncTest, TheDataFormRefusesInterleavingOnASlowUnitClock)
+{
+    FormDoc& doc = NewLocalDoc(80, [](TQ8SIM_BOARD_DESC& d) { d.syncConfig = 1; });
+    doc.syncManager = sync.get();
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    CVltHub6Mgr::CSyncInst* unit = sync->FindInstance(sync->AddVirtual());
+    ASSERT_TRUE(unit->SetOutputDevice(0, h));
+    ASSERT_TRUE(unit->SetClockRate(300.0));
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), 0);
+    auto& form = form_test::FormTest::NewForm<CForm_Data>(doc);
+    QComboBox* channels = form.ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
+    const int before = channels->currentIndex();
+    Choose(channels, channels->findData(QVariant::fromValue<qulonglong>(10)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), form_test::BoxText(TQ8_ERR_RATE_TOO_LOW, L"Failed to change active channel setting: "));
+    EXPECT_EQ(channels->currentIndex(), before);
+    EXPECT_EQ(GetAdcInterleaveEnableTQ8(h, 0), 0);
+    EXPECT_TRUE(unit->SetClockRate(250.0));
+}
+
+// A bound board's clock is its unit's: copied or loaded settings keep the
+// unit's rate for it, or are refused where they cannot run at it, and the
+// board keeps what it had.
+TEST_F(ClocksSyncTest, SettingsCopiedOrLoadedIntoABoundBoardKeepTheUnitsRate)
+{
+    FormDoc& a = NewLocalDoc(81, [](TQ8SIM_BOARD_DESC& d) { d.syncConfig = 1; });
+    FormDoc& b = NewDoc();
+    a.syncManager = sync.get();
+    const TQ8_HANDLE h = a.GetDeviceHandle();
+    const TQ8_HANDLE other = b.GetDeviceHandle();
+    CVltHub6Mgr::CSyncInst* unit = sync->FindInstance(sync->AddVirtual());
+    ASSERT_TRUE(unit->SetOutputDevice(0, h));
+    ASSERT_TRUE(unit->SetClockRate(1000.0));
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), 0);
+    // The other board: interleaved on its own external clock of 400 MHz.
+    ASSERT_EQ(SetAdcClockSourceTQ8(other, TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(other, 1000.0), 0);
+    ASSERT_EQ(SetActiveChannelsTQ8(other, 10), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(other, 400.0), 0);
+    const char* base = std::getenv("VLT_TEST_TMP");
+    const std::wstring file =
+        (std::filesystem::path(base ? base : "/tmp") / ("bound_" + std::to_string(getpid()) + ".tq8set")).wstring();
+    ASSERT_EQ(SaveSettingsToFileXmlWTQ8(other, 2, file.c_str(), "UTF-8"), 0);
+    auto adcRate = [h] {
+        double rate = 0;
+        EXPECT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+        return rate;
+    };
+    auto copy = [&] { return a.CopySettingsFrom(b); };
+    auto load = [&] { return a.LoadSettingsFile(file) ? 0 : -1; };
+    for (const auto& apply : {std::function<int32_t()>(copy), std::function<int32_t()>(load)}) {
+        ASSERT_EQ(SetActiveChannelsTQ8(h, 0), 0);
+        ASSERT_EQ(apply(), 0);
+        EXPECT_EQ(a.GetSyncDeviceId(), unit->GetId());
+        EXPECT_EQ(GetAdcInterleaveEnableTQ8(h, 0), 1);
+        EXPECT_EQ(adcRate(), 1000.0);
+    }
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 0), 0);
+    ASSERT_TRUE(unit->SetClockRate(300.0));
+    EXPECT_EQ(copy(), TQ8_ERR_RATE_TOO_LOW);
+    EXPECT_EQ(GetAdcInterleaveEnableTQ8(h, 0), 0);
+    EXPECT_EQ(adcRate(), 300.0);
+    boxes.Clear();
+    EXPECT_NE(load(), 0);
+    EXPECT_EQ(boxes.LastText(), form_test::BoxText(TQ8_ERR_RATE_TOO_LOW, L"Failed to load and apply board settings: ", h));
+    EXPECT_EQ(GetAdcInterleaveEnableTQ8(h, 0), 0);
+    EXPECT_EQ(adcRate(), 300.0);
+    std::filesystem::remove(file);
 }
 #endif
 
