@@ -73,15 +73,17 @@ std::wstring SettingsValueReason(TQ8_HANDLE device, const std::wstring& path)
     return reason.empty() ? L"" : L"\n\n" + reason;
 }
 
-// The samples per transfer the library moves for the record, which may be
-// more than it asks; 0 (no count) when it leaves the size to the library
-// or the library cannot say.
-uint32_t LibraryTransferSamples(TQ8_HANDLE device, const TQ8_REC_SESSION_PARAMS& record)
+// The samples of one channel that each transfer of the record moves, as the
+// rate counts them: the library's transfer, which may be more than the
+// record asks, holds whole frames of every active channel. 0 (no count)
+// when the record leaves the size to the library or the library cannot say.
+uint32_t LibraryTransferSamplesPerChannel(TQ8_HANDLE device, const TQ8_REC_SESSION_PARAMS& record)
 {
     uint32_t used = 0;
-    if (record.Rsp_transferSamples == 0 || GetRecordingTransferSamplesTQ8(device, &record, &used) != 0)
+    const int32_t channels = GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(device, 1));
+    if (record.Rsp_transferSamples == 0 || channels <= 0 || GetRecordingTransferSamplesTQ8(device, &record, &used) != 0)
         return 0;
-    return used;
+    return used / uint32_t(channels);
 }
 
 std::wstring Format(const wchar_t* format, double a, double b)
@@ -1697,7 +1699,7 @@ bool CMainDoc::PrepareRecordingSnapshot(CRecParamsManager& manager, CRecParamsMa
     if (!IsVirtualDevice() && params.RecParams.RecType == CRecParams::kRecTypeToHost &&
         GetTriggerModeTQ8(m_device, 1) != 1)
         record.Rsp_snapshotIntervalCount = SnapshotIntervalCount(
-            GetAcquisitionRate(false), LibraryTransferSamples(m_device, record), manager.SnapshotFreqMs);
+            GetAcquisitionRate(false), LibraryTransferSamplesPerChannel(m_device, record), manager.SnapshotFreqMs);
     if (record.Rsp_snapshotIntervalCount == 0)
         record.Rsp_snapshotIntervalMs = manager.SnapshotFreqMs;
     return true;

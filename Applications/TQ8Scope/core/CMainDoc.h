@@ -282,7 +282,9 @@ public:
     // Samples of the last snapshot fetched into the buffer.
     uint32_t GetSnapshotSamples() const { return m_snapshotSamples; }
     // Snapshot interval in transfers: (rate x 1e6 / transfer samples),
-    // truncated, times whole seconds; 0 when that is no finite count.
+    // truncated, times whole seconds; 0 when that is no finite count. The
+    // rate is one channel's, so the transfer is counted in one channel's
+    // samples.
     static uint32_t SnapshotIntervalCount(double rateMHz, uint32_t transferSamples, uint32_t freqMs);
 
     // Completions of the acquisition thread.

@@ -355,6 +355,23 @@ int32_t CVltHub6Mgr::CSyncInst::ClockRefusal(TQ8_HANDLE board, int32_t source, i
     return RateRefusal(board, rate, source, divider1, divider2);
 }
 
+// Every bound board is given the rate, also after one has refused it, so
+// that as many as can follow the unit do; each board's views show it as it
+// now is.
+std::wstring CVltHub6Mgr::CSyncInst::GiveRateToBoards(double rate)
+{
+    std::wstring refused;
+    for (int i = 0; i < kOutputCount; ++i) {
+        CMainDoc* doc = GetOutputDocument(i);
+        if (!doc)
+            continue;
+        if (const int32_t rc = GiveRate(m_outputs[i], rate); rc != 0)
+            AddRefusal(refused, rc, m_outputs[i]);
+        doc->FollowClockChange();
+    }
+    return refused;
+}
+
 bool CVltHub6Mgr::CSyncInst::SetClockRate(double rate)
 {
     // A rate that a bound board cannot run at changes nothing, neither the
@@ -365,19 +382,11 @@ bool CVltHub6Mgr::CSyncInst::SetClockRate(double rate)
         return false;
     }
     HRESULT hr = m_object ? m_object->SetDeviceClockRate(rate) : E_POINTER;
-    // Every bound board is given the rate, also after one has refused it, so
-    // that as many as can follow the unit do; the refusals are named after.
     std::wstring refused;
-    for (int i = 0; SUCCEEDED(hr) && i < kOutputCount; ++i) {
-        CMainDoc* doc = GetOutputDocument(i);
-        if (!doc)
-            continue;
-        if (const int32_t rc = GiveRate(m_outputs[i], rate); rc != 0)
-            AddRefusal(refused, rc, m_outputs[i]);
-        doc->FollowClockChange();
-    }
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
+        refused = GiveRateToBoards(rate);
         hr = m_object->SynchronizeExternal();
+    }
     if (SUCCEEDED(hr) && refused.empty())
         return true;
     if (m_manager)
@@ -700,16 +709,16 @@ void CVltHub6Mgr::OnDeviceSettingsChanged(int32_t id)
     if (!inst || !inst->GetObject())
         return;
     double rate = 0.0;
-    const bool known = SUCCEEDED(inst->GetObject()->GetDeviceClockRate(&rate));
-    // The bound boards run on the new rate: the library is told, as when the
-    // rate is set from a board's clock page.
-    for (int i = 0; i < kOutputCount; ++i) {
-        CMainDoc* doc = inst->GetOutputDocument(i);
-        if (!doc)
-            continue;
-        if (known)
-            GiveRate(inst->GetOutputDevice(i), rate);
-        doc->FollowClockChange();
+    if (FAILED(inst->GetObject()->GetDeviceClockRate(&rate))) {
+        for (int i = 0; i < kOutputCount; ++i)
+            if (CMainDoc* doc = inst->GetOutputDocument(i))
+                doc->FollowClockChange();
+    } else if (const std::wstring refused = inst->GiveRateToBoards(rate); !refused.empty()) {
+        // The bound boards run on the new rate: the library is told, as when
+        // the rate is set from a board's clock page, and a board that refuses
+        // it is named as there.
+        m_lastError = refused;
+        vlt::ShowMessageBox(kHub6RateRefusedContext + refused, MB_ICONERROR);
     }
     inst->GetObject()->SynchronizeExternal();
 }

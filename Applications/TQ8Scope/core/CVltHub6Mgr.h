@@ -81,8 +81,11 @@ public:
         int32_t TakeClock(TQ8_HANDLE board) const;
 
     private:
+        friend class CVltHub6Mgr;
         CMainDoc* DocumentOf(TQ8_HANDLE handle) const;
         bool TakeRate(TQ8_HANDLE board);
+        // The refusing boards, one line each with the library's text.
+        std::wstring GiveRateToBoards(double rate);
         bool IsBoundElsewhere(TQ8_HANDLE handle, int index) const;
         void DetachAll();
 
@@ -143,6 +146,9 @@ public:
     bool GetInstanceSettings(int32_t id, std::string& xml);
     bool SetInstanceSettings(int32_t id, const std::string& xml);
 
+    // The unit's rate changed on its page: the bound boards are given it and
+    // their views follow; a board that refuses it is named in a box and in
+    // the last error text, as SetClockRate names it.
     virtual void OnDeviceSettingsChanged(int32_t id);
 
 private:

@@ -355,8 +355,13 @@ void CForm_Clocks::ApplySyncDeviceRate(double typed)
         return;
     }
     const std::wstring text = kHub6RateRefusedContext + manager->GetLastErrorText();
+    const double before = current;
     object->GetDeviceClockRate(&current);
     ShowRateField(m_externalRate, kEditingExternalRate, current);
+    // The unit may have taken the rate that a board then refused: a change
+    // that took effect is one to save.
+    if (current != before)
+        SetModified();
     vlt::ShowMessageBox(text, MB_ICONERROR, this);
 }
 

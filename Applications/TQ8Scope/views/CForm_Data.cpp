@@ -301,6 +301,7 @@ void CForm_Data::OnActiveChannels()
     }
     const TQ8_HANDLE device = GetDeviceHandle();
     const auto selection = int32_t(data.toLongLong());
+    const bool wasInterleaved = GetAdcInterleaveEnableTQ8(device, 1) > 0;
     if (!CheckResult(SetActiveChannelsTQ8(device, selection), kChannelsFailure)) {
         RefreshScope refreshing(*this);
         SelectComboItemByData(m_channels, uint64_t(GetActiveChannelsTQ8(device, 1)));
@@ -321,6 +322,10 @@ void CForm_Data::OnActiveChannels()
     }
     if (GetTriggerModeTQ8(device, 1) == 1)
         GetDocument().NotifyTriggerModeChanged();
+    // Interleaving doubles the rate samples come at, and may raise the ADC's:
+    // the rate shown, the clock page and a master's slaves follow.
+    if ((GetAdcInterleaveEnableTQ8(device, 1) > 0) != wasInterleaved)
+        GetDocument().FollowClockChange();
     ApplySdram2Rule();
     SetModified();
 }

@@ -222,30 +222,40 @@ TEST_F(MainDocRecordingTest, SnapshotFieldsOfTheSessionRecord)
 }
 
 // A board that is not virtual counts the interval in the transfers the
-// library makes, which may be larger than the record asks; a record that
-// leaves the size to the library snapshots by time.
+// library makes, which may be larger than the record asks and hold every
+// active channel's samples: on one, two or four channels the snapshots come
+// at the second asked, within one transfer. A record that leaves the size
+// to the library snapshots by time.
 TEST_F(MainDocRecordingTest, SnapshotIntervalCountsTheLibrarysTransfers)
 {
     TQ8SIM_BOARD_DESC desc;
     TQ8Sim_DefaultBoardDesc(&desc, 5101);
     TestDoc& doc = NewLocalDoc(desc);
-    ASSERT_NE(GetTriggerModeTQ8(doc.GetDeviceHandle(), 1), 1);
+    const TQ8_HANDLE h = doc.GetDeviceHandle();
+    ASSERT_NE(GetTriggerModeTQ8(h, 1), 1);
     manager.SnapshotFreqMs = 1000;
     manager.TransferSamples = 1000;
-    CRecParamsManager::CDevState& params = Params(doc, 0);
-    ASSERT_TRUE(doc.CreateRecordingSession(manager, params)) << vlt::WideToUtf8(boxes.LastText());
-    ASSERT_TRUE(doc.ArmRecordingSession());
-    TQ8_REC_SESSION_PROGRESS_EX used{};
-    used.base.Rpr_ss = sizeof used;
-    ASSERT_EQ(GetRecordingSessionProgressTQ8(doc.GetRecordingSession(), &used.base, 0), 0);
-    FreeMemoryTQ8(used.base.Rpr_errorText);
-    EXPECT_TRUE(doc.EndRecordingSession(nullptr));
-    ASSERT_GT(used.Rpr_transferSamples, manager.TransferSamples);
-    const uint32_t expected =
-        CMainDoc::SnapshotIntervalCount(doc.GetAcquisitionRate(false), used.Rpr_transferSamples, 1000);
-    ASSERT_NE(expected, 0u);
-    EXPECT_EQ(params.SessionParams.Rsp_snapshotIntervalCount, expected);
-    EXPECT_EQ(params.SessionParams.Rsp_snapshotIntervalMs, 0u);
+    for (const int32_t selection : {5, 1, 0, 9}) {
+        const int32_t channels = GetChannelCountFromChanSelTQ8(selection);
+        SCOPED_TRACE(channels);
+        ASSERT_EQ(SetActiveChannelsTQ8(h, selection), 0);
+        CRecParamsManager::CDevState& params = Params(doc, 0);
+        ASSERT_TRUE(doc.CreateRecordingSession(manager, params)) << vlt::WideToUtf8(boxes.LastText());
+        ASSERT_TRUE(doc.ArmRecordingSession());
+        TQ8_REC_SESSION_PROGRESS_EX used{};
+        used.base.Rpr_ss = sizeof used;
+        ASSERT_EQ(GetRecordingSessionProgressTQ8(doc.GetRecordingSession(), &used.base, 0), 0);
+        FreeMemoryTQ8(used.base.Rpr_errorText);
+        EXPECT_TRUE(doc.EndRecordingSession(nullptr));
+        ASSERT_GT(used.Rpr_transferSamples, manager.TransferSamples);
+        const uint32_t count = params.SessionParams.Rsp_snapshotIntervalCount;
+        ASSERT_NE(count, 0u);
+        EXPECT_EQ(params.SessionParams.Rsp_snapshotIntervalMs, 0u);
+        const double transferSeconds =
+            double(used.Rpr_transferSamples) / channels / (doc.GetAcquisitionRate(false) * 1e6);
+        EXPECT_LE(count * transferSeconds, 1.0);
+        EXPECT_GT(count * transferSeconds, 1.0 - transferSeconds);
+    }
 
     manager.TransferSamples = 0;
     CRecParamsManager::CDevState& chosen = Params(doc, 0);

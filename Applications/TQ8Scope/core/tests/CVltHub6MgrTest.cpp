@@ -623,23 +623,37 @@ TEST_F(Hub6MgrTest, BadSettingsTextIsRefused)
 
 // ---- Settings page ---------------------------------------------------------------------
 
+// The board on output 1 refuses the new rate: it is named as a refusal on
+// the clock page names it, and both boards' views show them as they are.
 TEST_F(Hub6MgrTest, ChangedRateOnThePageTellsTheBoards)
 {
     auto& a = SyncBoardDoc(5001);
+    auto& b = SyncBoardDoc(5002);
     const int32_t id = mgr->AddVirtual();
-    ASSERT_TRUE(mgr->FindInstance(id)->SetOutputDevice(0, a.GetDeviceHandle()));
+    ASSERT_TRUE(mgr->FindInstance(id)->SetOutputDevice(1, a.GetDeviceHandle()));
+    ASSERT_TRUE(mgr->FindInstance(id)->SetOutputDevice(0, b.GetDeviceHandle()));
+    const double before = ExternalRate(b.GetDeviceHandle());
     a.hints.clear();
+    b.hints.clear();
     devmgr_test::DialogAnswer answer([](QDialog* dlg) {
         auto* rate = dlg->findChild<QDoubleSpinBox*>("clockRate");
         ASSERT_NE(rate, nullptr);
         rate->setValue(750.0);
         dlg->accept();
     });
+    ASSERT_EQ(TQ8Sim_InjectResult("SetExternalClockRateTQ8", TQ8_ERR_INVALID_ARG, 1), 0);
     EXPECT_TRUE(mgr->ShowDeviceSettings(id, nullptr, 0));
     EXPECT_EQ(mgr->changed, (std::vector<int32_t>{id}));
-    EXPECT_EQ(CountHint(a, dochint::kClock), 1u);
+    std::wstring refused;
+    FormatDeviceErrorText(refused, TQ8_ERR_INVALID_ARG, nullptr, b.GetDeviceHandle());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), kHub6RateRefusedContext + refused);
+    EXPECT_EQ(mgr->GetLastErrorText(), refused);
+    EXPECT_EQ(ExternalRate(b.GetDeviceHandle()), before);
+    for (const doc_test::TestDoc* doc : {&a, &b})
+        EXPECT_EQ(CountHint(*doc, dochint::kClock), 1u);
     EXPECT_EQ(m_syncCount(6000), 1u);
-    // The board runs on the new rate; the library is told so.
+    // The other board runs on the new rate; the library is told so.
     EXPECT_EQ(ExternalRate(a.GetDeviceHandle()), 750.0);
 }
 
@@ -744,8 +758,15 @@ TEST_F(Hub6MgrTest, DocumentFindsItsOutputAndRunsAtTheSyncDevicesRate)
     double library = 0.0;
     ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &library), 0);
     EXPECT_DOUBLE_EQ(library, 1000.0);
-    const int32_t divider = GetPostAdcClockDividerTQ8(h, 1);
-    EXPECT_DOUBLE_EQ(doc.GetAcquisitionRate(false), divider > 0 ? std::ldexp(1000.0, -divider) : 1000.0);
+    EXPECT_DOUBLE_EQ(doc.GetAcquisitionRate(false), 1000.0);
+    // Samples come at the unit's rate divided after the ADC, by 2^2 here.
+    ASSERT_EQ(LoadSettingsFromStringXmlATQ8(h, 0,
+                                            "<TQ8Settings><AdcClockSource>1</AdcClockSource><ExternalClockRate>1000"
+                                            "</ExternalClockRate><PostAdcClockDivider>2</PostAdcClockDivider>"
+                                            "</TQ8Settings>"),
+              0);
+    EXPECT_DOUBLE_EQ(doc.GetAcquisitionRate(true), 1000.0);
+    EXPECT_DOUBLE_EQ(doc.GetAcquisitionRate(false), 250.0);
     // Releasing the board frees the output.
     doc.ReleaseDevice();
     EXPECT_EQ(inst->FindOutputOfDevice(h), -1);

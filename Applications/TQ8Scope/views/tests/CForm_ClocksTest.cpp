@@ -359,14 +359,28 @@ TEST_F(ClocksSyncTest, SyncDeviceRateIsSetOnTheDevice)
     EXPECT_EQ(rate, 1200.0);
     EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("1200.000"));
 
-    // The device refuses: its own reason, the device's rate back in the field.
-    // (Divided by five, the board could run on 7000 MHz.)
+    // The device refuses: its own reason, the device's rate back in the field,
+    // nothing to save. (Divided by five, the board could run on 7000 MHz.)
+    doc.SetModified(false);
     ASSERT_EQ(SetExtClockDividersTQ8(doc.GetDeviceHandle(), 5, 1), 0);
     Enter(Edit(form, CForm_Clocks::kExternalRateId), "7000");
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.LastText().rfind(L"Failed to set HUB3300 clock frequency: ", 0), 0u);
     EXPECT_NE(boxes.LastText().find(L"out of range"), std::wstring::npos) << vlt::WideToUtf8(boxes.LastText());
     EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("1200.000"));
+    EXPECT_FALSE(doc.IsModified());
+
+    // The device takes a rate that the board then refuses: the device runs
+    // at it, a change to save.
+    boxes.Clear();
+    ASSERT_EQ(TQ8Sim_InjectResult("SetExternalClockRateTQ8", TQ8_ERR_INVALID_ARG, 1), 0);
+    Enter(Edit(form, CForm_Clocks::kExternalRateId), "1100");
+    std::wstring refused;
+    FormatDeviceErrorText(refused, TQ8_ERR_INVALID_ARG, nullptr, doc.GetDeviceHandle());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), L"Failed to set HUB3300 clock frequency: " + refused);
+    EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("1100.000"));
+    EXPECT_TRUE(doc.IsModified());
 
     boxes.Clear();
     Enter(Edit(form, CForm_Clocks::kExternalRateId), "inf");

@@ -4,10 +4,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "CFormView_Scope.h"
+#include "CForm_Action.h"
+#include "CForm_Clocks.h"
 #include "CForm_Data.h"
 #include "EnumTexts.h"
 #include "FormTestSupport.h"
 #include "IScopeView.h"
+#include "ValueFormat.h"
 
 namespace {
 
@@ -227,6 +231,45 @@ TEST_F(DataFormTest, ChangingChannelsClearsThePlotAndEndsInvalidRouting)
     EXPECT_EQ(boxes.LastText(), form_test::BoxText(TQ8_ERR_BUSY, L"Failed to change active channel setting: "));
     EXPECT_EQ(channels->currentData().toInt(), 1);
     doc.RemoveView(&plot);
+}
+
+// Interleaving doubles the rate samples come at, and on a slow internal
+// clock raises the ADC's to its interleaved minimum: the pane shows at once
+// the figure the plot's time axis uses, and a slave its master's new clock.
+TEST_F(DataFormTest, InterleavingMovesThePanesRateWithThePlots)
+{
+    FormDoc& doc = NewLocalDoc(45, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 1; });
+    FormDoc& slave = NewLocalDoc(46, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 2; });
+    devices->BuildMasterSlaveRelations();
+    const TQ8_HANDLE device = doc.GetDeviceHandle();
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(device, 300.0), TQ8_OK);
+    ASSERT_EQ(SetAdcClockSourceTQ8(slave.GetDeviceHandle(), TQ8_CLOCK_SLAVE1), TQ8_OK);
+    CFormView_Scope panel(doc);
+    panel.OnInitialUpdate();
+    CForm_Action action(doc);
+    action.OnInitialUpdate();
+    CForm_Clocks slaveClocks(slave);
+    slaveClocks.OnInitialUpdate();
+    CForm_Action slaveAction(slave);
+    slaveAction.OnInitialUpdate();
+    const auto paneRate = [](CForm_Action& pane) {
+        return qobject_cast<QLabel*>(pane.Item(CForm_Action::kRateId))->text();
+    };
+    auto* channels = NewForm(doc).ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
+    for (const int32_t selection : {10, 5, 9, 0}) {
+        SCOPED_TRACE(selection);
+        const bool interleaved = selection >= 9;
+        Choose(channels, selection);
+        ASSERT_EQ(boxes.Count(), 0u);
+        ASSERT_EQ(doc.GetAcquisitionRate(true), 500.0);
+        const double plotRate = panel.GetLabelInfo().samplingRateMHz;
+        EXPECT_EQ(plotRate, interleaved ? 1000.0 : 500.0);
+        EXPECT_EQ(paneRate(action), ToQt(FormatFrequencyMHz(plotRate)));
+        EXPECT_EQ(paneRate(slaveAction), ToQt(FormatFrequencyMHz(500.0)));
+        if (!interleaved) { // back to the slow clock for the next round
+            ASSERT_EQ(SetInternalAdcClockRateTQ8(device, 300.0), TQ8_OK);
+        }
+    }
 }
 
 TEST_F(DataFormTest, PulseOnlyFromALowOrHighLevel)
