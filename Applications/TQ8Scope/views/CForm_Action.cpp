@@ -340,7 +340,10 @@ void CForm_Action::OnDocumentUpdate(IDocView*, int hint, void* object)
     case dochint::kControllerRole: RefreshControllerLink(); break;
     case dochint::kAcquisitionState: OnAcquisitionState(object != nullptr); break;
     case dochint::kClock: ShowRate(); break;
-    case dochint::kSyncDevice: RefreshSyncLink(); break;
+    case dochint::kSyncDevice: // bound, the rate is the unit's; unbound, the board's own
+        RefreshSyncLink();
+        ShowRate();
+        break;
     case dochint::kDeviceList: ShowControllerLink(); break;
     case dochint::kBeforeWorkspaceSave: StoreWorkspaceState(); break;
     case dochint::kAfterWorkspaceLoad: RestoreWorkspaceState(); break;

@@ -349,6 +349,9 @@ TEST_F(ClocksSyncTest, SyncDeviceRateIsSetOnTheDevice)
     ASSERT_TRUE(doc.HasSyncOutput());
     ASSERT_EQ(SetAdcClockSourceTQ8(doc.GetDeviceHandle(), 1), 0);
     CForm_Clocks& form = NewForm(doc);
+    CForm_Action action(doc);
+    action.OnInitialUpdate();
+    const auto paneRate = [&] { return qobject_cast<QLabel*>(action.Item(CForm_Action::kRateId))->text(); };
     EXPECT_EQ(form.ItemAs<QLabel>(CForm_Clocks::kExternalRateLabelId)->text(), QStringLiteral("HUB3300 clock rate:"));
     EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("1500.000"));
 
@@ -381,10 +384,15 @@ TEST_F(ClocksSyncTest, SyncDeviceRateIsSetOnTheDevice)
     EXPECT_EQ(boxes.LastText(), L"Failed to set HUB3300 clock frequency: " + refused);
     EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("1100.000"));
     EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(paneRate(), ToQt(FormatFrequencyMHz(1100.0 / 5)));
 
     boxes.Clear();
     Enter(Edit(form, CForm_Clocks::kExternalRateId), "inf");
     EXPECT_EQ(boxes.LastText(), L"Please enter a valid HUB3300 clock rate in MHz");
+
+    // Unbound, the pane shows the rate the board kept.
+    ASSERT_TRUE(sync->FindInstance(id)->SetOutputDevice(0, nullptr));
+    EXPECT_EQ(paneRate(), ToQt(FormatFrequencyMHz(1200.0 / 5)));
 }
 
 // A rate that the bound board cannot run at is refused, as the internal
