@@ -207,6 +207,10 @@ TEST_F(Listener, AFullHostTakesRoomFromTheBusiestAddress)
         SetClientTimeout(busiest.back(), 5);
         ASSERT_EQ(Ask(busiest.back(), ConnectRequest()), kReplySuccess);
     }
+    // The busiest address's others have spoken since: its first is its
+    // longest idle.
+    for (int i = 1; i < 3; ++i)
+        ASSERT_EQ(Ask(busiest[i], kPing), kReplySuccess);
     const int other = ConnectLoopbackFrom("127.0.0.4", port);
     EXPECT_EQ(Ask(other, ConnectRequest()), kReplySuccess);
     EXPECT_TRUE(PeerClosed(busiest[0]));

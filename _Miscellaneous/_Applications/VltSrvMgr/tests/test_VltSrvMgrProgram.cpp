@@ -1,5 +1,6 @@
 // The real program, started as its own process on the offscreen platform.
 #include <filesystem>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +49,18 @@ int Served(const std::string& from, uint16_t port, const std::string& call, cons
         return fd;
     close(fd);
     return -1;
+}
+
+// Which of the clients the host has closed, for a failure's message.
+std::string ClosedOnes(const std::vector<int>& fds)
+{
+    std::string closed = "closed:";
+    for (size_t i = 0; i < fds.size(); ++i) {
+        pollfd fd{fds[i], POLLRDHUP, 0};
+        if (poll(&fd, 1, 0) == 1)
+            closed += " " + std::to_string(i);
+    }
+    return closed;
 }
 
 // The program's output goes to a file: a pipe that nobody reads while the
@@ -195,12 +208,17 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
                 ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
             }
         }
+        // The others have spoken since: the connection that ran the upload
+        // is the longest idle of those that may go (a connection is marked
+        // idle only after its reply has gone).
+        for (size_t i = 2; i < fds.size(); ++i)
+            ASSERT_EQ(Ask(fds[i], kPing), kReplySuccess) << i;
         // Another computer is answered: the upload's connection makes room.
         int newcomer = -1;
         for (int attempt = 0; attempt < 100 && newcomer < 0; ++attempt, QThread::msleep(20))
             newcomer = Served(address(addresses), port, list, "<Count>");
         EXPECT_GE(newcomer, 0) << Printed(log);
-        EXPECT_TRUE(PeerClosed(upload));
+        EXPECT_TRUE(PeerClosed(upload)) << ClosedOnes(fds) << " " << Printed(log);
         EXPECT_EQ(Ask(board, kPing), kReplySuccess);
         if (newcomer >= 0)
             close(newcomer);
