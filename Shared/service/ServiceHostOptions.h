@@ -28,9 +28,9 @@ struct ServiceHostOptions {
     int32_t maxConnections = 512;
     // Of those, the most one peer address may hold; further ones from it
     // are closed. A quarter: it takes four computers to fill the host, even
-    // with every connection holding a board. A client uses a connection per
-    // board it opens and one more for each board's acquisitions and each
-    // duplicate handle, so 128 serves a bench of dozens of boards.
+    // with every connection holding a board. A client uses a connection for
+    // each handle on a board (the scope two per board, one for its window and
+    // one for its acquisitions), so 128 serves a bench of dozens of boards.
     int32_t maxConnectionsPerPeer = 128;
     // Dotted IPv4 address the listeners bind to; empty: every local address.
     std::string bindAddress;

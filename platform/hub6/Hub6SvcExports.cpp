@@ -1,4 +1,5 @@
-// The entry points by which the service host loads the sync-device service.
+// What the service host looks up in the sync-device service's library: the
+// entry point that makes its class, and what an instance holds.
 #include "CSvcHub6.h"
 #include "CSvcHub6Inst.h"
 

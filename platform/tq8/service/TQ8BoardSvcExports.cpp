@@ -1,4 +1,5 @@
-// The entry points by which the service host loads the board service.
+// What the service host looks up in the board service's library: the entry
+// point that makes its class, and what an instance holds.
 #include <new>
 
 #include "CSvcTQ8Board.h"
