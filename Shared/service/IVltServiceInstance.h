@@ -16,3 +16,27 @@ public:
 protected:
     ~IVltServiceInstance() = default; // destroyed only through Release
 };
+
+// Whether an instance holds its client's work now: what the end of its
+// connection would end (an open board or sync device, a recording session,
+// an open file, an upload under way). A full host makes room for another
+// computer only from connections whose instances hold none. Asked on the
+// connection's thread, after each call.
+//
+// A built-in service's instance says it through this second base.
+class IVltServiceWork {
+public:
+    virtual bool HoldsWork() const = 0;
+
+protected:
+    ~IVltServiceWork() = default;
+};
+
+// A plug-in library says it through this optional export, looked up by name
+// beside its entry point: 1 while the instance (one its classes made) holds
+// work, 0 while it holds none. Without it, an instance is taken to hold work
+// from the first call it handled.
+extern "C" {
+typedef int32_t (*PfnVltServiceHoldsWork)(IVltServiceInstance* instance);
+}
+constexpr const char* kVltHoldsWorkEntry = "VltServiceHoldsWork";

@@ -23,13 +23,15 @@ struct ServiceHostOptions {
     // Clients served at once per listening service. When they are all
     // there, a client from an address that holds fewer than another takes
     // the place of a longest-idle connection that holds no service's work
-    // (none of its services handled a call yet), of the busiest address
-    // that has such a one, so that another computer can connect; otherwise
-    // further clients are closed.
+    // now, of the busiest address that has such a one, so that another
+    // computer can connect; otherwise further clients are closed.
     int32_t maxConnections = 512;
     // Of those, the most one peer address may hold; further ones from it
-    // are closed.
-    int32_t maxConnectionsPerPeer = 256;
+    // are closed. A quarter: it takes four computers to fill the host, even
+    // with every connection holding a board. A client uses a connection for
+    // each handle on a board (the scope two per board, one for its window and
+    // one for its acquisitions), so 128 serves a bench of dozens of boards.
+    int32_t maxConnectionsPerPeer = 128;
     // Dotted IPv4 address the listeners bind to; empty: every local address.
     std::string bindAddress;
 };

@@ -17,6 +17,8 @@ public:
 
     // Sends the error reply with the code's text; 1.
     static int32_t SendErrorReply(int socket, int32_t code);
+    // An open unit, kept until the connection ends.
+    bool HoldsWork() const { return m_unit != nullptr; }
 
     int32_t OnList(int socket, xmlDocPtr request);
     int32_t OnOpen(int socket, xmlDocPtr request);

@@ -23,9 +23,9 @@ bool CConnectionActivity::MessageBegins()
     return false;
 }
 
-void CConnectionActivity::HoldsWork()
+void CConnectionActivity::HoldsWork(bool holds)
 {
-    m_holdsWork = true;
+    m_holdsWork = holds;
 }
 
 bool CConnectionActivity::Drop()

@@ -2,10 +2,10 @@
 // What the host knows of one connection's traffic, so that a full host can
 // make room for another computer: whether the connection waits for its
 // client's next message with nothing of it received (idle), and since when,
-// or is exchanging a message; whether one of its services has handled a
-// call (from then on the connection holds that service's work: an open board
-// or sync device, its recording sessions, an upload; a refused call leaves
-// nothing); and whether the host has taken it out of service.
+// or is exchanging a message; whether its services hold the client's work
+// (an open board or sync device, a recording session, an open file, an
+// upload under way), as they said after the last call; and whether the host
+// has taken it out of service.
 // Threads: the connection's own thread marks it idle or busy; the accept
 // thread reads it and drops an idle one. The state is one atomic word, so a
 // connection whose message begins is never dropped from under it.
@@ -24,10 +24,10 @@ public:
     // Connection thread: the first bytes of a message have come; false when
     // the host dropped the connection before, which then ends.
     bool MessageBegins();
-    // Connection thread, while exchanging a message: a service handled the
-    // call. Ending the connection would end that service's work, so it is
-    // never dropped from now on.
-    void HoldsWork();
+    // Connection thread, while exchanging a message: whether its services
+    // now hold work, which ending the connection would end. One that holds
+    // work is not dropped until a later call says it holds none.
+    void HoldsWork(bool holds);
 
     // Accept thread: takes an idle connection that holds no work out of
     // service; false when it is exchanging a message, holds work or was

@@ -9,11 +9,13 @@
 
 #include "IVltServiceInstance.h"
 
-class CSvcFsWin32Inst final : public IVltServiceInstance {
+class CSvcFsWin32Inst final : public IVltServiceInstance, public IVltServiceWork {
 public:
     explicit CSvcFsWin32Inst(std::vector<std::string> roots);
     void Release() override;
     int32_t HandleRequest(int socket, xmlDocPtr request, int32_t flags) override;
+    // Each call stands alone: no file stays open between calls.
+    bool HoldsWork() const override { return false; }
 
     // Sends the error reply with the code's text; 1.
     static int32_t SendErrorReply(int socket, int32_t code);

@@ -4,11 +4,13 @@
 
 #include "IVltServiceInstance.h"
 
-class CSvcPdWin32Inst final : public IVltServiceInstance {
+class CSvcPdWin32Inst final : public IVltServiceInstance, public IVltServiceWork {
 public:
     CSvcPdWin32Inst() = default;
     void Release() override;
     int32_t HandleRequest(int socket, xmlDocPtr request, int32_t flags) override;
+    // Each call stands alone: nothing is kept between calls.
+    bool HoldsWork() const override { return false; }
 
     // Sends the error reply with the code's text; 1.
     static int32_t SendErrorReply(int socket, int32_t code);

@@ -95,7 +95,9 @@ int32_t CVltServiceClass::Load(const char* path, int32_t index)
     IVltServiceClass* serviceClass = nullptr;
     const int32_t rc = reinterpret_cast<PfnCreateVltServiceClass>(entry)(index, &serviceClass);
     // On failure the pointer is not trusted; the library stays until unload.
-    m_module = std::make_shared<CVltServiceModule>(library, rc == 0 ? serviceClass : nullptr);
+    m_module = std::make_shared<CVltServiceModule>(
+        library, rc == 0 ? serviceClass : nullptr,
+        reinterpret_cast<PfnVltServiceHoldsWork>(dlsym(library, kVltHoldsWorkEntry)));
     if (rc != 0 || !serviceClass)
         return kSvcClassNotCreated;
     m_port = serviceClass->GetDefaultPort();

@@ -76,8 +76,8 @@ private:
     // A full host and a client from an address that holds fewer connections
     // than another: the longest-idle connection of the busiest such address
     // that has one to spare is ended. A connection exchanging a message, or
-    // holding a service's work (one of its services handled a call), is
-    // never dropped; false when no connection could be. Under
+    // holding a service's work (as its services said after its last call),
+    // is never dropped; false when no connection could be. Under
     // m_connectionMutex.
     bool DropForNewPeer(const std::unordered_map<uint32_t, size_t>& perPeer, size_t newPeerHolds);
     // Drops the connection when it is idle, holds no work and nothing of a

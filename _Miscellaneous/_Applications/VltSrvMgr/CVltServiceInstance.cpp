@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "CAutoXmlDoc.h"
@@ -180,20 +181,38 @@ int32_t CVltServiceInstance::HandleControlRequest(xmlDocPtr doc, bool& ended)
 
 int32_t CVltServiceInstance::DispatchCall(xmlDocPtr doc)
 {
+    const int32_t rc = OfferCall(doc);
+    if (m_activity)
+        UpdateHeldWork();
+    return rc;
+}
+
+int32_t CVltServiceInstance::OfferCall(xmlDocPtr doc)
+{
     // A service may set the socket's time-outs for its own work.
     m_receive.receiveTimeoutMs = -1;
     for (InstanceRef& ref : m_instances) {
         const int32_t rc = ref.instance->HandleRequest(m_socket, doc, 0);
         if (rc > 0) {
-            // The service may now hold the client's work (an open board, its
-            // recordings): a full host must not end this connection for
-            // another. A refused call leaves it holding nothing.
-            if (m_activity)
-                m_activity->HoldsWork();
+            ref.handled = true;
             return 0;
         }
         if (rc < 0)
             return SendResponse(m_socket, false, kInvalidRequestText);
     }
     return SendFramedMessage(m_socket, kReplyNotHandled, sizeof kReplyNotHandled - 1);
+}
+
+void CVltServiceInstance::UpdateHeldWork()
+{
+    // A service that cannot say may hold work from its first handled call
+    // on (an open board, its recordings): a full host must not end the
+    // connection for another. One that says is asked after every call, since
+    // a call may also end what an earlier one began.
+    bool holds = false;
+    for (const InstanceRef& ref : m_instances) {
+        const std::optional<bool> says = ref.module ? ref.module->HoldsWork(ref.instance) : std::nullopt;
+        holds = holds || says.value_or(ref.handled);
+    }
+    m_activity->HoldsWork(holds);
 }

@@ -22,8 +22,8 @@ class CVltServiceInstance {
 public:
     // The socket stays the caller's: it is neither shut down nor closed here.
     // activity, when given, is told when the connection waits for a message,
-    // when one begins and when a service takes a call; it must outlive the
-    // instance.
+    // when one begins and, after each call, whether its services hold work;
+    // it must outlive the instance.
     CVltServiceInstance(CVltServiceMgr* manager, std::shared_ptr<CVltServiceModule> serviceClass,
                         int socket, const ServiceHostOptions& options, CConnectionActivity* activity = nullptr);
     virtual ~CVltServiceInstance();
@@ -49,9 +49,13 @@ private:
     struct InstanceRef {
         IVltServiceInstance* instance;
         std::shared_ptr<CVltServiceModule> module; // keeps the instance's code loaded
+        bool handled = false;                       // has handled a call
     };
 
     int32_t CheckRoot(xmlDocPtr doc) const;
+    int32_t OfferCall(xmlDocPtr doc);
+    // Tells the activity whether the instances hold their client's work now.
+    void UpdateHeldWork();
     int32_t Converse();
 
     CVltServiceMgr* m_manager;

@@ -147,6 +147,11 @@ void CSvcTQ8BoardInst::CloseBoard()
     m_virtualSerial = 0;
 }
 
+bool CSvcTQ8BoardInst::HoldsWork() const
+{
+    return m_handle || !m_sessions.empty() || m_save || m_firmware;
+}
+
 bool CSvcTQ8BoardInst::MayOpen(uint32_t serial) const
 {
     return m_opened.count(serial) != 0 || m_opened.size() < ServiceHostOptions::kMaxBoardsPerConnection;

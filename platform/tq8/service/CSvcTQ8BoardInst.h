@@ -25,6 +25,10 @@ public:
 
     // Sends the error reply with the code's text; 1.
     static int32_t SendErrorReply(int socket, int32_t code);
+    // An open board (kept until the connection ends), a recording session,
+    // a save into files or a firmware upload: what the connection's end
+    // would end.
+    bool HoldsWork() const;
 
     int32_t OnList(int socket, xmlDocPtr request);
     int32_t OnOpen(int socket, xmlDocPtr request);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "CTestServiceClass.h"
 #include "CTestServiceInstance.h"
@@ -188,6 +189,36 @@ TEST_F(Listener, OnePeerHoldsOnlyItsShare)
     EXPECT_EQ(Ask(a, kPing), kReplySuccess);
     for (int fd : {a, b, c, other})
         close(fd);
+}
+
+// Room is taken from the busiest address, even when another address's
+// connection has been idle longer.
+TEST_F(Listener, AFullHostTakesRoomFromTheBusiestAddress)
+{
+    ServiceHostOptions options = LoopbackOptions();
+    options.maxConnections = 4;
+    options.maxConnectionsPerPeer = 3;
+    StartHost(options);
+    const int quiet = ConnectLoopbackFrom("127.0.0.2", port);
+    ASSERT_EQ(Ask(quiet, ConnectRequest()), kReplySuccess);
+    std::vector<int> busiest;
+    for (int i = 0; i < 3; ++i) {
+        busiest.push_back(ConnectLoopbackFrom("127.0.0.3", port));
+        SetClientTimeout(busiest.back(), 5);
+        ASSERT_EQ(Ask(busiest.back(), ConnectRequest()), kReplySuccess);
+    }
+    // The busiest address's others have spoken since: its first is its
+    // longest idle.
+    for (int i = 1; i < 3; ++i)
+        ASSERT_EQ(Ask(busiest[i], kPing), kReplySuccess);
+    const int other = ConnectLoopbackFrom("127.0.0.4", port);
+    EXPECT_EQ(Ask(other, ConnectRequest()), kReplySuccess);
+    EXPECT_TRUE(PeerClosed(busiest[0]));
+    EXPECT_EQ(Ask(quiet, kPing), kReplySuccess);
+    for (int fd : busiest)
+        close(fd);
+    close(quiet);
+    close(other);
 }
 
 TEST_F(Listener, AFullHostDropsNoClientInTheMiddleOfAMessage)

@@ -323,40 +323,42 @@ TEST_F(Load, IdleAndTricklingClientsLeaveRoomForAnotherComputer)
         close(held);
 }
 
-TEST_F(Load, TwoAddressesFillingTheHostLeaveRoomForAThird)
+TEST_F(Load, AddressesFillingTheHostLeaveRoomForAnother)
 {
-    // The host's own limits, as shipped: two addresses, each with its full
-    // share, fill it.
+    // The host's own limits, as shipped: as many addresses as it takes, each
+    // with its full share, fill it.
     ServiceHostOptions options;
     options.bindAddress = "127.0.0.1";
     const int share = options.maxConnectionsPerPeer;
-    ASSERT_EQ(2 * share, options.maxConnections);
-    const rlim_t needed = 4 * static_cast<rlim_t>(share) + 256;
+    const int addresses = (options.maxConnections + share - 1) / share;
+    ASSERT_GT(addresses, 2);
+    const rlim_t needed = 2 * static_cast<rlim_t>(options.maxConnections) + 256;
     if (!HaveDescriptors(needed))
         GTEST_SKIP() << "needs " << needed << " descriptors";
     StartHost(options);
-    const auto connectedFrom = [this](const char* address) {
-        const int fd = ConnectLoopbackFrom(address, port);
+    const auto connectedFrom = [this](const std::string& address) {
+        const int fd = ConnectLoopbackFrom(address.c_str(), port);
         EXPECT_TRUE(fd >= 0 && Ask(fd, ConnectRequest(), kReplySuccess)) << address;
         return fd;
     };
-    // The first client of 127.0.0.2 is in the middle of a message; the
-    // others of both addresses are idle.
-    const int exchanging = connectedFrom("127.0.0.2");
+    const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
+    // The first client of the first address is in the middle of a message;
+    // the others of every address are idle.
+    const int exchanging = connectedFrom(address(0));
     const std::string ping = Frame(kPing);
     ASSERT_TRUE(WriteAll(exchanging, ping.substr(0, 6)));
     std::vector<int> idle;
-    for (int i = 1; i < 2 * share; ++i)
-        idle.push_back(connectedFrom(i < share ? "127.0.0.2" : "127.0.0.3"));
+    for (int i = 1; i < options.maxConnections; ++i)
+        idle.push_back(connectedFrom(address(i / share)));
     // All but the first idle one have spoken since: it is the longest idle.
     for (size_t i = 1; i < idle.size(); ++i)
         ASSERT_TRUE(Ask(idle[i], kPing, kReplySuccess));
 
-    const int third = ConnectLoopbackFrom("127.0.0.4", port);
-    ASSERT_GE(third, 0);
-    SetClientTimeout(third, 1); // what the newcomer waits at most
-    EXPECT_TRUE(Ask(third, ConnectRequest(), kReplySuccess));
-    EXPECT_TRUE(Ask(third, kPing, kReplySuccess));
+    const int other = ConnectLoopbackFrom(address(addresses).c_str(), port);
+    ASSERT_GE(other, 0);
+    SetClientTimeout(other, 1); // what the newcomer waits at most
+    EXPECT_TRUE(Ask(other, ConnectRequest(), kReplySuccess));
+    EXPECT_TRUE(Ask(other, kPing, kReplySuccess));
     EXPECT_TRUE(PeerClosed(idle[0]));
     // The client exchanging a message was not the one dropped.
     std::string reply;
@@ -367,5 +369,5 @@ TEST_F(Load, TwoAddressesFillingTheHostLeaveRoomForAThird)
     for (int fd : idle)
         close(fd);
     close(exchanging);
-    close(third);
+    close(other);
 }

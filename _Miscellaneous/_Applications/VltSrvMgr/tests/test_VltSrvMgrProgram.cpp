@@ -1,6 +1,9 @@
 // The real program, started as its own process on the offscreen platform.
 #include <filesystem>
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,6 +14,7 @@
 #include "AtomicFile.h"
 #include "RegistryStore.h"
 #include "ReservedPort.h"
+#include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
 #include "TestSupport.h"
 
@@ -28,6 +32,35 @@ int ConnectWhenListening(uint16_t port)
         QThread::msleep(50);
     }
     return -1;
+}
+
+// A client from the address that the host took: connected as the scope
+// application connects, then its first call answered with a reply holding
+// wanted; -1 otherwise.
+int Served(const std::string& from, uint16_t port, const std::string& call, const std::string& wanted)
+{
+    const int fd = ConnectLoopbackFrom(from.c_str(), port);
+    if (fd < 0)
+        return -1;
+    SetClientTimeout(fd, 20);
+    if (Ask(fd, ConnectRequest("<ClientApp>TQ8Scope</ClientApp><SubServices>FileServerWindows</SubServices>")) ==
+            kReplySuccess &&
+        Ask(fd, call).find(wanted) != std::string::npos)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// Which of the clients the host has closed, for a failure's message.
+std::string ClosedOnes(const std::vector<int>& fds)
+{
+    std::string closed = "closed:";
+    for (size_t i = 0; i < fds.size(); ++i) {
+        pollfd fd{fds[i], POLLRDHUP, 0};
+        if (poll(&fd, 1, 0) == 1)
+            closed += " " + std::to_string(i);
+    }
+    return closed;
 }
 
 // The program's output goes to a file: a pipe that nobody reads while the
@@ -64,8 +97,12 @@ TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
     const ReservedPort held;
     const uint16_t port = held.Port();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(WriteTextFile(folder + "/VltSvcCfg.xml", "<VltServiceCfg><Service Port=\"" + std::to_string(port) +
-                                                             "\" Index=\"0\">" PLUGIN_GOOD "</Service></VltServiceCfg>"));
+    // The file service serves a folder of the test's own.
+    std::filesystem::create_directories(env.Dir() + "/served");
+    ASSERT_TRUE(WriteTextFile(folder + "/VltSvcCfg.xml",
+                              "<VltServiceCfg><FileServerWindows><Folder>" + env.Dir() +
+                                  "/served</Folder></FileServerWindows><Service Port=\"" + std::to_string(port) +
+                                  "\" Index=\"0\">" PLUGIN_GOOD "</Service></VltServiceCfg>"));
     vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
 
     const std::string firstLog = env.Dir() + "/first.log";
@@ -99,4 +136,99 @@ TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
     ASSERT_TRUE(vlt::RegistryStore::GetDWord(vlt::RegHive::CurrentUser, L"Software\\Veltrane\\VltSrvMgr\\Settings",
                                              L"ProgOptFlags", flags));
     EXPECT_EQ(flags, 0x2u);
+}
+
+// The program as shipped, with its board service and file service: a full
+// host makes room for another computer from the connections that hold no
+// work, whatever calls they made, and never from one that holds a board.
+TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
+{
+    const ServiceHostOptions shipped;
+    const int share = shipped.maxConnectionsPerPeer;
+    const int addresses = (shipped.maxConnections + share - 1) / share;
+    // The program inherits the limit: both hold every connection.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlim_t needed = static_cast<rlim_t>(shipped.maxConnections) + 256;
+    if (limit.rlim_cur < needed) {
+        if (limit.rlim_max < needed)
+            GTEST_SKIP() << "needs " << needed << " descriptors";
+        limit.rlim_cur = needed;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    AppTestEnv env;
+    const std::string program = env.Dir() + "/VltSrvMgr";
+    std::filesystem::copy_file(VLTSRVMGR_EXE, program);
+    std::filesystem::create_directories(env.Dir() + "/served");
+    const ReservedPort held;
+    const uint16_t port = held.Port();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(WriteTextFile(env.Dir() + "/VltSvcCfg.xml",
+                              "<VltServiceCfg><FileServerWindows><Folder>" + env.Dir() +
+                                  "/served</Folder></FileServerWindows><Service Port=\"" + std::to_string(port) +
+                                  "\" Index=\"0\">" TQ8SVC_LIBRARY_PATH "</Service></VltServiceCfg>"));
+    vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
+
+    const std::string refusedOpen = CallRequest("TQ8_OPEN"); // no serial: an error reply
+    const std::string list = CallRequest("TQ8_LIST");
+    for (const std::string& call : {refusedOpen, list}) {
+        SCOPED_TRACE(call);
+        const std::string log = env.Dir() + "/program.log";
+        QProcess host;
+        StartLogged(host, program, log, {});
+        ASSERT_TRUE(host.waitForStarted(10000));
+        const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
+        std::vector<int> fds;
+        // The first address's first connection opens a board, its second
+        // runs an upload to the end and asks the file service: both are
+        // idle longer than any other.
+        int board = -1;
+        for (int attempt = 0; attempt < 400 && board < 0; ++attempt, QThread::msleep(50))
+            board = Served(address(0), port, CallRequest("TQ8_OPEN", "<Serial>4711</Serial><Virtual>1</Virtual>"),
+                           "<Result>0</Result>");
+        ASSERT_GE(board, 0) << Printed(log);
+        fds.push_back(board);
+        const int upload = Served(address(0), port, CallRequest("TQ8_FW_BEGIN", "<Bytes>1</Bytes><Name>fw.bin</Name>"),
+                                  "<Result>0</Result>");
+        ASSERT_GE(upload, 0) << Printed(log);
+        fds.push_back(upload);
+        ASSERT_NE(Ask(upload, CallRequest("TQ8_FW_DATA", "<Data>eA==</Data>")).find("<Result>0</Result>"),
+                  std::string::npos);
+        ASSERT_NE(Ask(upload, CallRequest("TQ8_FW_UPLOAD")).find("<Result>0</Result>"), std::string::npos);
+        bool finished = false;
+        for (int step = 0; step < 20 && !finished; ++step)
+            finished = Ask(upload, CallRequest("TQ8_FW_STEP")).find("<Finished>1</Finished>") != std::string::npos;
+        ASSERT_TRUE(finished);
+        ASSERT_NE(Ask(upload, CallRequest("FSW32_REMOTE_DIR_CHECK", "<Directory>C:\\</Directory>")).find("<Valid>1"),
+                  std::string::npos);
+        // Every address its whole share, each connection after one call.
+        for (int n = 0; n < addresses; ++n) {
+            for (int i = n == 0 ? 2 : 0; i < share && static_cast<int>(fds.size()) < shipped.maxConnections; ++i) {
+                fds.push_back(Served(address(n), port, call, call == list ? "<Count>" : "error=\"true\""));
+                ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
+            }
+        }
+        // The others have spoken since: the connection that ran the upload
+        // is the longest idle of those that may go (a connection is marked
+        // idle only after its reply has gone).
+        for (size_t i = 2; i < fds.size(); ++i)
+            ASSERT_EQ(Ask(fds[i], kPing), kReplySuccess) << i;
+        // Another computer is answered: the upload's connection makes room.
+        int newcomer = -1;
+        for (int attempt = 0; attempt < 100 && newcomer < 0; ++attempt, QThread::msleep(20))
+            newcomer = Served(address(addresses), port, list, "<Count>");
+        EXPECT_GE(newcomer, 0) << Printed(log);
+        EXPECT_TRUE(PeerClosed(upload)) << ClosedOnes(fds) << " " << Printed(log);
+        EXPECT_EQ(Ask(board, kPing), kReplySuccess);
+        if (newcomer >= 0)
+            close(newcomer);
+        for (int fd : fds)
+            close(fd);
+        host.terminate();
+        ASSERT_TRUE(host.waitForFinished(20000)) << Printed(log);
+        // Its exit code is the first test's to check: under the leak checker
+        // this busier run now and then ends with Qt's data of a thread
+        // reported left over.
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
+    }
 }

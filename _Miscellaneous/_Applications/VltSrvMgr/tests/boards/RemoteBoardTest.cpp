@@ -20,7 +20,6 @@
 
 #include "CFwContextTQ8.h"
 #include "CServedFolders.h"
-#include "CTestServiceClass.h"
 #include "FirmwarePackage.h"
 #include "FwTestFiles.h"
 #include "RemoteTestHost.h"
@@ -367,7 +366,6 @@ TQ8_REC_SESSION_PROGRESS PollUntilEnded(TQ8_REC_SESSION session, int32_t& rc, un
 
 TEST_F(RemoteBoardTest, RecordingsAreWrittenOnTheServerInsideItsServedFolders)
 {
-    setenv("HOME", m_root.c_str(), 1); // the board service serves the home folder
     fs::create_directories(m_root + "/rec");
     TQ8_HANDLE h = Remote(kBoardA);
     ASSERT_NE(h, nullptr);
@@ -412,7 +410,6 @@ TEST_F(RemoteBoardTest, RecordingsAreWrittenOnTheServerInsideItsServedFolders)
 // refuses a setting. Recordings and saves alike.
 TEST_F(RemoteBoardTest, RefusedPathsAndSettingsAreExplained)
 {
-    setenv("HOME", m_root.c_str(), 1);
     TQ8_HANDLE h = Remote(kBoardA);
     ASSERT_NE(h, nullptr);
     TQ8_FILE_WRITE_PARAMS files{};
@@ -466,22 +463,18 @@ namespace {
 
 constexpr unsigned kPollMs = 1000;
 constexpr int kLateComers = 3;
-// A sub-service that handles "Echo" and refuses "Fail".
-constexpr char kTestService[] = "TestSvc";
-
 // A host that serves at most limit clients at once, and a recording of one
 // of its boards that the test keeps polling once a second while other
 // computers come.
 class FullHostTest : public RemoteBoardTest {
 protected:
-    void StartHost(int limit, std::vector<CVltServiceMgr::BuiltInFactory> more = {})
+    void StartHost(int limit)
     {
-        setenv("HOME", m_root.c_str(), 1);
         fs::create_directories(m_root + "/rec");
         ServiceHostOptions limits;
         limits.maxConnections = limit;
         m_host.reset();
-        m_host = std::make_unique<RemoteTestHost>(m_root, 0, limits, std::move(more));
+        m_host = std::make_unique<RemoteTestHost>(m_root, 0, limits);
         ASSERT_TRUE(m_host->Started());
         TQ8_HANDLE h = Remote(kBoardA);
         ASSERT_NE(h, nullptr);
@@ -497,15 +490,16 @@ protected:
         RemoteBoardTest::TearDown();
     }
     // A client from address that the host took: connected with connect,
-    // then answered reply to request. A connection is busy for a moment
-    // after its reply has gone; a newcomer that found nobody to take the
-    // place of was refused and tries again.
-    bool Answered(const std::string& address, const std::string& request, const std::string& reply,
+    // then answered to request with a reply that holds wanted. A
+    // connection is busy for a moment after its reply has gone; a newcomer
+    // that found nobody to take the place of was refused and tries again.
+    bool Answered(const std::string& address, const std::string& request, const std::string& wanted,
                   const std::string& connect = srvtest::ConnectRequest())
     {
         for (int attempt = 0; attempt < 200; ++attempt) {
             const int fd = srvtest::ConnectLoopbackFrom(address.c_str(), m_host->Port());
-            if (fd >= 0 && srvtest::Ask(fd, connect) == kReplySuccess && srvtest::Ask(fd, request) == reply) {
+            if (fd >= 0 && srvtest::Ask(fd, connect) == kReplySuccess
+                && srvtest::Ask(fd, request).find(wanted) != std::string::npos) {
                 m_clients.push_back(fd);
                 return true;
             }
@@ -566,34 +560,34 @@ TEST_F(FullHostTest, ARecordingOutlastsNewcomersFillingTheHost)
     ExpectEverySampleRecorded();
 }
 
-// A refused call leaves its service holding nothing: connections that made
-// one are room for other computers, even while every connection of the
-// busiest address holds work.
-TEST_F(FullHostTest, ConnectionsWhoseCallsWereRefusedLeaveRoomForAnotherComputer)
+// A connection is spared for the work it holds, not for the calls it made:
+// connections that were refused a board or listed the boards are room for
+// other computers, even while every connection of the busiest address holds
+// a board.
+TEST_F(FullHostTest, ConnectionsThatHoldNoBoardLeaveRoomForAnotherComputer)
 {
     constexpr int kWorking = 3;
-    constexpr int kRefusedEach = 2;
-    ASSERT_NO_FATAL_FAILURE(StartHost(kWorking + 2 * kRefusedEach,
-                                      {[] { return new CTestServiceClass(kTestService, kVltNoPort); }}));
-    const std::string withTestService =
-        srvtest::ConnectRequest(std::string("<SubServices>") + kTestService + "</SubServices>");
-    // The recording's computer is the busiest: two more connections whose
-    // calls were handled.
-    for (int i = 1; i < kWorking; ++i)
-        ASSERT_TRUE(Answered("127.0.0.1", srvtest::CallRequest("Echo", "<Text>x</Text>"),
-                             srvtest::EchoReply("x", kTestService), withTestService));
-    std::string refused;
-    BuildResponse(refused, false, kInvalidRequestText);
-    for (const char* address : {"127.0.0.2", "127.0.0.3"})
-        for (int i = 0; i < kRefusedEach; ++i)
-            ASSERT_TRUE(Answered(address, srvtest::CallRequest("Fail"), refused, withTestService)) << address;
+    constexpr int kIdleEach = 2;
+    ASSERT_NO_FATAL_FAILURE(StartHost(kWorking + 2 * kIdleEach));
+    // The recording's computer is the busiest: two more connections that
+    // each opened a board.
+    for (int i = 1; i < kWorking; ++i) {
+        const std::string serial = std::to_string(kBoardB + i);
+        ASSERT_TRUE(Answered("127.0.0.1",
+                             srvtest::CallRequest("TQ8_OPEN", "<Serial>" + serial + "</Serial><Virtual>1</Virtual>"),
+                             "<Result>0</Result><Serial>" + serial + "</Serial>"));
+    }
+    for (int i = 0; i < kIdleEach; ++i) {
+        ASSERT_TRUE(Answered("127.0.0.2", srvtest::CallRequest("TQ8_OPEN"), "error=\"true\""));
+        ASSERT_TRUE(Answered("127.0.0.3", srvtest::CallRequest("TQ8_LIST"), "<Count>"));
+    }
     ASSERT_NO_FATAL_FAILURE(PollWhileOthersCome(false));
     ExpectEverySampleRecorded();
 }
 
 TEST_F(RemoteBoardTest, TimeStampFilesNamedByALinkOutOfTheServedFoldersAreRefused)
 {
-    setenv("HOME", (m_root + "/served").c_str(), 1);
+    vlt::CServedFolders::Set(std::vector<std::string>{m_root + "/served"});
     fs::create_directories(m_root + "/served");
     const std::string outside = m_root + "/outside.txt";
     std::ofstream(outside) << "keep";
@@ -931,7 +925,6 @@ std::vector<uint8_t> FileBytes(const std::string& path)
 
 TEST_F(RemoteBoardTest, BoardMemorySavesAreWrittenOnTheServerWithProgressOnTheClient)
 {
-    setenv("HOME", m_root.c_str(), 1);
     fs::create_directories(m_root + "/save");
     TQ8_HANDLE h = Remote(kBoardA);
     ASSERT_NE(h, nullptr);
@@ -983,7 +976,6 @@ TEST_F(RemoteBoardTest, BoardMemorySavesAreWrittenOnTheServerWithProgressOnTheCl
 // context file says what was written.
 TEST_F(RemoteBoardTest, PathsOfOptionsThatAreOffAreNotChecked)
 {
-    setenv("HOME", m_root.c_str(), 1); // the board service serves the home folder
     TQ8_HANDLE h = Remote(kBoardA);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(SetActiveMemoryRegionTQ8(h, 4096, 0), TQ8_OK);
@@ -1029,7 +1021,6 @@ TEST_F(RemoteBoardTest, SavesGoToTheServedFolderOfTheirDrive)
 
 TEST_F(RemoteBoardTest, DumpsTravelInChunksAndTheCallBackCancelsThem)
 {
-    setenv("HOME", m_root.c_str(), 1);
     TQ8_HANDLE h = Remote(kBoardA);
     ASSERT_NE(h, nullptr);
     constexpr uint32_t kBytes = 3 * 1048576 + 100; // several chunks, the last one short
@@ -1116,7 +1107,6 @@ TEST_F(RemoteBoardTest, JtagCodesComeFromTheServersBoardAndAFirmwareFileIsChecke
 
 TEST_F(RemoteBoardTest, SavesMakeNoFileTheFileServiceCannotRemove)
 {
-    setenv("HOME", m_root.c_str(), 1);
     TQ8_HANDLE h = Remote(kBoardA);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(SetActiveMemoryRegionTQ8(h, 4096, 0), TQ8_OK);

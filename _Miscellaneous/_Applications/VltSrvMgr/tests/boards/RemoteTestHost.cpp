@@ -1,5 +1,6 @@
 #include "RemoteTestHost.h"
 
+#include "CServedFolders.h"
 #include "CSvcFsWin32.h"
 #include "CVltServiceMgr.h"
 #include "LoadListening.h"
@@ -12,6 +13,10 @@ RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHo
                                std::vector<CVltServiceMgr::BuiltInFactory> more)
 {
     options.bindAddress = "127.0.0.1";
+    // The board service writes into the process's served folders: this
+    // root, never the home folder of whoever runs the tests.
+    vlt::CServedFolders::Set(std::vector<std::string>{root});
+    m_root = root;
     m_manager = std::make_unique<CVltServiceMgr>(options);
     more.insert(more.begin(), CSvcFsWin32::Factory({root}));
     m_manager->SetBuiltInServices(std::move(more));
@@ -25,6 +30,9 @@ RemoteTestHost::RemoteTestHost(const std::string& root, uint16_t port, ServiceHo
 RemoteTestHost::~RemoteTestHost()
 {
     m_manager->UnloadAll();
+    // Left as it is when a later host serves its own root.
+    if (vlt::CServedFolders::Get() == std::vector<std::string>{m_root})
+        vlt::CServedFolders::Set(std::nullopt);
 }
 
 int32_t RemoteTestHost::ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle) const

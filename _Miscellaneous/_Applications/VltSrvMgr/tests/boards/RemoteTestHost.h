@@ -1,6 +1,8 @@
 #pragma once
 // A service host on loopback for the remote-board tests: the file service
-// over one served root, and the board service plug-in on its own port.
+// over one served root, and the board service plug-in on its own port,
+// which writes recordings and saves into that root (the process's served
+// folders while the host lives).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ public:
 
 private:
     srvtest::ReservedPort m_held;
+    std::string m_root;
     std::unique_ptr<CVltServiceMgr> m_manager;
     uint16_t m_port = 0;
     bool m_started = false;
