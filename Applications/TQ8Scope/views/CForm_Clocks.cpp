@@ -373,14 +373,24 @@ void CForm_Clocks::OnMasterClock(TQ8_HANDLE master)
     if (GetActualAdcAcqRateTQ8(master, &rate) != 0)
         return;
     double before = 0.0;
-    const bool changed = GetExternalClockRateTQ8(GetDeviceHandle(), &before, 1) != 0 || before != rate;
+    const bool readBefore = GetExternalClockRateTQ8(GetDeviceHandle(), &before, 1) == 0;
     // A slave that did not take the rate keeps showing what it runs at.
     if (!CheckResult(SetExternalClockRateTQ8(GetDeviceHandle(), rate), kExternalRateFailure, true))
         return;
+    // Bound to a unit, the board's external input carries the unit's clock,
+    // not the master's: it keeps the unit's rate there.
+    const bool onUnit = SyncUnit() != nullptr;
+    if (onUnit)
+        TakeSyncClock();
     {
         RefreshScope refreshing(*this);
-        m_externalRate->setText(QStringLiteral("Master: ") + ToQt(clocksform::RateText(rate)));
+        if (onUnit)
+            ShowExternalRate();
+        else
+            m_externalRate->setText(QStringLiteral("Master: ") + ToQt(clocksform::RateText(rate)));
     }
+    double after = 0.0;
+    const bool changed = !readBefore || GetExternalClockRateTQ8(GetDeviceHandle(), &after, 1) != 0 || after != before;
     NotifyOtherViews(dochint::kClock);
     // The master's other changes reach the slaves too; only a new rate is a change.
     if (changed)

@@ -564,6 +564,12 @@ TEST_F(ClocksSyncTest, ASlaveSourceIsNotHeldToTheUnitsRate)
     EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
     ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
     EXPECT_EQ(rate, 1000.0);
+    // The master's clock changes: the board stays on the unit's.
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(master.GetDeviceHandle(), 1200.0), 0);
+    master.UpdateSlaveViews();
+    ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
+    EXPECT_EQ(rate, 1000.0);
+    EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("Master: 1000.000"));
 }
 
 // Interleaved, the ADC needs 500 MHz from the unit: the Data form says the
