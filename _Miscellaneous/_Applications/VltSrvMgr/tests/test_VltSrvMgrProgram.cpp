@@ -179,9 +179,9 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
         ASSERT_TRUE(host.waitForStarted(10000));
         const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
         std::vector<int> fds;
-        // The first address's first connection opens a board, its second
-        // runs an upload to the end and asks the file service: both are
-        // idle longer than any other.
+        // The first address's first connection opens a board, its second is
+        // refused an upload (the invalid-handle code: it has no board) and
+        // asks the file service: both are idle longer than any other.
         int board = -1;
         for (int attempt = 0; attempt < 400 && board < 0; ++attempt, QThread::msleep(50))
             board = Served(address(0), port, CallRequest("TQ8_OPEN", "<Serial>4711</Serial><Virtual>1</Virtual>"),
@@ -189,16 +189,9 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
         ASSERT_GE(board, 0) << Printed(log);
         fds.push_back(board);
         const int upload = Served(address(0), port, CallRequest("TQ8_FW_BEGIN", "<Bytes>1</Bytes><Name>fw.bin</Name>"),
-                                  "<Result>0</Result>");
+                                  "<Result>-4</Result>");
         ASSERT_GE(upload, 0) << Printed(log);
         fds.push_back(upload);
-        ASSERT_NE(Ask(upload, CallRequest("TQ8_FW_DATA", "<Data>eA==</Data>")).find("<Result>0</Result>"),
-                  std::string::npos);
-        ASSERT_NE(Ask(upload, CallRequest("TQ8_FW_UPLOAD")).find("<Result>0</Result>"), std::string::npos);
-        bool finished = false;
-        for (int step = 0; step < 20 && !finished; ++step)
-            finished = Ask(upload, CallRequest("TQ8_FW_STEP")).find("<Finished>1</Finished>") != std::string::npos;
-        ASSERT_TRUE(finished);
         ASSERT_NE(Ask(upload, CallRequest("FSW32_REMOTE_DIR_CHECK", "<Directory>C:\\</Directory>")).find("<Valid>1"),
                   std::string::npos);
         // Every address its whole share, each connection after one call.
@@ -208,12 +201,13 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
                 ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
             }
         }
-        // The others have spoken since: the connection that ran the upload
+        // The others have spoken since: the connection refused the upload
         // is the longest idle of those that may go (a connection is marked
         // idle only after its reply has gone).
         for (size_t i = 2; i < fds.size(); ++i)
             ASSERT_EQ(Ask(fds[i], kPing), kReplySuccess) << i;
-        // Another computer is answered: the upload's connection makes room.
+        // Another computer is answered: the refused upload's connection
+        // makes room.
         int newcomer = -1;
         for (int attempt = 0; attempt < 100 && newcomer < 0; ++attempt, QThread::msleep(20))
             newcomer = Served(address(addresses), port, list, "<Count>");
