@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -53,6 +54,21 @@ int32_t AcceptThreadProc(CVltServiceClass* serviceClass)
     return serviceClass ? serviceClass->AcceptLoop() : -1;
 }
 
+// The library's own definition of name, else null: a lookup through the
+// handle also searches the libraries it depends on, and their export would
+// be handed instances that are not theirs.
+void* OwnSymbol(void* library, const char* name)
+{
+    void* symbol = dlsym(library, name);
+    link_map* own = nullptr;
+    link_map* found = nullptr;
+    Dl_info info{};
+    if (!symbol || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0
+        || dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own)
+        return nullptr;
+    return symbol;
+}
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
@@ -97,7 +113,7 @@ int32_t CVltServiceClass::Load(const char* path, int32_t index)
     // On failure the pointer is not trusted; the library stays until unload.
     m_module = std::make_shared<CVltServiceModule>(
         library, rc == 0 ? serviceClass : nullptr,
-        reinterpret_cast<PfnVltServiceHoldsWork>(dlsym(library, kVltHoldsWorkEntry)));
+        reinterpret_cast<PfnVltServiceHoldsWork>(OwnSymbol(library, kVltHoldsWorkEntry)));
     if (rc != 0 || !serviceClass)
         return kSvcClassNotCreated;
     m_port = serviceClass->GetDefaultPort();

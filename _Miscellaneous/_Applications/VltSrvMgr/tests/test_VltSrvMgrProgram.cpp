@@ -83,6 +83,36 @@ std::string Printed(const std::string& log)
     return "printed: " + text;
 }
 
+// Room for a full host's connections at both ends (the program inherits
+// the limit); false when the system allows fewer.
+bool AllowFullHost(const ServiceHostOptions& shipped)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    const rlim_t needed = static_cast<rlim_t>(shipped.maxConnections) + 256;
+    if (limit.rlim_cur >= needed)
+        return true;
+    limit.rlim_cur = needed;
+    return limit.rlim_max >= needed && setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// The program copied into the test's folder, with a configuration that
+// serves a folder of the test's and library on port, and the options that
+// start its services at once; the program's path.
+std::string InstallWith(const AppTestEnv& env, const std::string& library, uint16_t port)
+{
+    const std::string program = env.Dir() + "/VltSrvMgr";
+    std::filesystem::copy_file(VLTSRVMGR_EXE, program);
+    std::filesystem::create_directories(env.Dir() + "/served");
+    EXPECT_TRUE(WriteTextFile(env.Dir() + "/VltSvcCfg.xml",
+                              "<VltServiceCfg><FileServerWindows><Folder>" + env.Dir() +
+                                  "/served</Folder></FileServerWindows><Service Port=\"" + std::to_string(port) +
+                                  "\" Index=\"0\">" + library + "</Service></VltServiceCfg>"));
+    vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
+    return program;
+}
+
 } // namespace
 
 TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
@@ -146,28 +176,13 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
     const ServiceHostOptions shipped;
     const int share = shipped.maxConnectionsPerPeer;
     const int addresses = (shipped.maxConnections + share - 1) / share;
-    // The program inherits the limit: both hold every connection.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlim_t needed = static_cast<rlim_t>(shipped.maxConnections) + 256;
-    if (limit.rlim_cur < needed) {
-        if (limit.rlim_max < needed)
-            GTEST_SKIP() << "needs " << needed << " descriptors";
-        limit.rlim_cur = needed;
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    }
+    if (!AllowFullHost(shipped))
+        GTEST_SKIP() << "needs more descriptors";
     AppTestEnv env;
-    const std::string program = env.Dir() + "/VltSrvMgr";
-    std::filesystem::copy_file(VLTSRVMGR_EXE, program);
-    std::filesystem::create_directories(env.Dir() + "/served");
     const ReservedPort held;
     const uint16_t port = held.Port();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(WriteTextFile(env.Dir() + "/VltSvcCfg.xml",
-                              "<VltServiceCfg><FileServerWindows><Folder>" + env.Dir() +
-                                  "/served</Folder></FileServerWindows><Service Port=\"" + std::to_string(port) +
-                                  "\" Index=\"0\">" TQ8SVC_LIBRARY_PATH "</Service></VltServiceCfg>"));
-    vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
+    const std::string program = InstallWith(env, TQ8SVC_LIBRARY_PATH, port);
 
     const std::string refusedOpen = CallRequest("TQ8_OPEN"); // no serial: an error reply
     const std::string list = CallRequest("TQ8_LIST");
@@ -225,4 +240,54 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
         // reported left over.
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
     }
+}
+
+// A plug-in written to the plug-in interface alone, without an export that
+// tells its work but linked against a library that has one: its connections
+// hold work from their first handled call, so a host full of them refuses
+// another computer and ends none of them.
+TEST(VltSrvMgrProgram, APlugInWithoutItsOwnExportHoldsWorkFromItsFirstCall)
+{
+    const ServiceHostOptions shipped;
+    const int share = shipped.maxConnectionsPerPeer;
+    const int addresses = (shipped.maxConnections + share - 1) / share;
+    if (!AllowFullHost(shipped))
+        GTEST_SKIP() << "needs more descriptors";
+    AppTestEnv env;
+    const ReservedPort held;
+    const uint16_t port = held.Port();
+    ASSERT_NE(port, 0);
+    const std::string program = InstallWith(env, PLUGIN_PLAIN, port);
+    const std::string log = env.Dir() + "/program.log";
+    QProcess host;
+    StartLogged(host, program, log, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
+    const std::string hello = CallRequest("Hello");
+    const std::string answered = "error=\"false\"";
+    std::vector<int> fds;
+    int first = -1;
+    for (int attempt = 0; attempt < 400 && first < 0; ++attempt, QThread::msleep(50))
+        first = Served(address(0), port, hello, answered);
+    ASSERT_GE(first, 0) << Printed(log);
+    fds.push_back(first);
+    for (int n = 0; n < addresses; ++n) {
+        for (int i = n == 0 ? 1 : 0; i < share && static_cast<int>(fds.size()) < shipped.maxConnections; ++i) {
+            fds.push_back(Served(address(n), port, hello, answered));
+            ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
+        }
+    }
+    const int newcomer = Served(address(addresses), port, hello, answered);
+    EXPECT_LT(newcomer, 0) << Printed(log);
+    if (newcomer >= 0)
+        close(newcomer);
+    std::string unanswered;
+    for (size_t i = 0; i < fds.size(); ++i)
+        unanswered += Ask(fds[i], kPing) == kReplySuccess ? "" : " " + std::to_string(i);
+    EXPECT_EQ(unanswered, "") << Printed(log);
+    for (int fd : fds)
+        close(fd);
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(20000)) << Printed(log);
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
 }
