@@ -55,8 +55,9 @@ int32_t AcceptThreadProc(CVltServiceClass* serviceClass)
 }
 
 // The library's own definition of name, else null: a lookup through the
-// handle also searches the libraries it depends on, and their export would
-// be handed instances that are not theirs.
+// handle also searches the libraries it depends on, whose entry point would
+// make another service and whose work export would be handed instances that
+// are not theirs.
 void* OwnSymbol(void* library, const char* name)
 {
     void* symbol = dlsym(library, name);
@@ -101,9 +102,9 @@ int32_t CVltServiceClass::Load(const char* path, int32_t index)
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return kSvcLibraryNotLoaded;
-    void* entry = dlsym(library, kVltEntryPointC);
+    void* entry = OwnSymbol(library, kVltEntryPointC);
     if (!entry)
-        entry = dlsym(library, kVltEntryPoint);
+        entry = OwnSymbol(library, kVltEntryPoint);
     if (!entry) {
         dlclose(library);
         return kSvcNotServiceLibrary;
