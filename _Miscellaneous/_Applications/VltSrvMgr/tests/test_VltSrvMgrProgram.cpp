@@ -113,6 +113,39 @@ std::string InstallWith(const AppTestEnv& env, const std::string& library, uint1
     return program;
 }
 
+// The program's shipped limits, a port of its own and room for as many
+// clients as they admit; the clients come from 127.0.0.2, .3 ...
+class VltSrvMgrFullHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!AllowFullHost(m_shipped))
+            GTEST_SKIP() << "needs more descriptors";
+        ASSERT_NE(m_port, 0);
+    }
+    static std::string Address(int n) { return "127.0.0." + std::to_string(2 + n); }
+    // Every address its whole share (the first address's after the clients
+    // in fds), each client after call was answered with wanted.
+    void FillUp(std::vector<int>& fds, const std::string& call, const std::string& wanted, const std::string& log)
+    {
+        const int before = static_cast<int>(fds.size());
+        for (int n = 0; n < m_addresses; ++n) {
+            for (int i = n == 0 ? before : 0; i < m_share && static_cast<int>(fds.size()) < m_shipped.maxConnections;
+                 ++i) {
+                fds.push_back(Served(Address(n), m_port, call, wanted));
+                ASSERT_GE(fds.back(), 0) << Address(n) << " " << i << " " << Printed(log);
+            }
+        }
+    }
+
+    const ServiceHostOptions m_shipped;
+    const int m_share = m_shipped.maxConnectionsPerPeer;
+    const int m_addresses = (m_shipped.maxConnections + m_share - 1) / m_share;
+    AppTestEnv m_env;
+    const ReservedPort m_held;
+    const uint16_t m_port = m_held.Port();
+};
+
 } // namespace
 
 TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
@@ -171,51 +204,36 @@ TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
 // The program as shipped, with its board service and file service: a full
 // host makes room for another computer from the connections that hold no
 // work, whatever calls they made, and never from one that holds a board.
-TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
+TEST_F(VltSrvMgrFullHost, MakesRoomFromConnectionsThatHoldNoWork)
 {
-    const ServiceHostOptions shipped;
-    const int share = shipped.maxConnectionsPerPeer;
-    const int addresses = (shipped.maxConnections + share - 1) / share;
-    if (!AllowFullHost(shipped))
-        GTEST_SKIP() << "needs more descriptors";
-    AppTestEnv env;
-    const ReservedPort held;
-    const uint16_t port = held.Port();
-    ASSERT_NE(port, 0);
-    const std::string program = InstallWith(env, TQ8SVC_LIBRARY_PATH, port);
+    const std::string program = InstallWith(m_env, TQ8SVC_LIBRARY_PATH, m_port);
 
     const std::string refusedOpen = CallRequest("TQ8_OPEN"); // no serial: an error reply
     const std::string list = CallRequest("TQ8_LIST");
     for (const std::string& call : {refusedOpen, list}) {
         SCOPED_TRACE(call);
-        const std::string log = env.Dir() + "/program.log";
+        const std::string log = m_env.Dir() + "/program.log";
         QProcess host;
         StartLogged(host, program, log, {});
         ASSERT_TRUE(host.waitForStarted(10000));
-        const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
         std::vector<int> fds;
         // The first address's first connection opens a board, its second is
         // refused an upload (the invalid-handle code: it has no board) and
         // asks the file service: both are idle longer than any other.
         int board = -1;
         for (int attempt = 0; attempt < 400 && board < 0; ++attempt, QThread::msleep(50))
-            board = Served(address(0), port, CallRequest("TQ8_OPEN", "<Serial>4711</Serial><Virtual>1</Virtual>"),
+            board = Served(Address(0), m_port, CallRequest("TQ8_OPEN", "<Serial>4711</Serial><Virtual>1</Virtual>"),
                            "<Result>0</Result>");
         ASSERT_GE(board, 0) << Printed(log);
         fds.push_back(board);
-        const int upload = Served(address(0), port, CallRequest("TQ8_FW_BEGIN", "<Bytes>1</Bytes><Name>fw.bin</Name>"),
+        const int upload = Served(Address(0), m_port, CallRequest("TQ8_FW_BEGIN", "<Bytes>1</Bytes><Name>fw.bin</Name>"),
                                   "<Result>-4</Result>");
         ASSERT_GE(upload, 0) << Printed(log);
         fds.push_back(upload);
         ASSERT_NE(Ask(upload, CallRequest("FSW32_REMOTE_DIR_CHECK", "<Directory>C:\\</Directory>")).find("<Valid>1"),
                   std::string::npos);
         // Every address its whole share, each connection after one call.
-        for (int n = 0; n < addresses; ++n) {
-            for (int i = n == 0 ? 2 : 0; i < share && static_cast<int>(fds.size()) < shipped.maxConnections; ++i) {
-                fds.push_back(Served(address(n), port, call, call == list ? "<Count>" : "error=\"true\""));
-                ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(FillUp(fds, call, call == list ? "<Count>" : "error=\"true\"", log));
         // The others have spoken since: the connection refused the upload
         // is the longest idle of those that may go (a connection is marked
         // idle only after its reply has gone).
@@ -225,7 +243,7 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
         // makes room.
         int newcomer = -1;
         for (int attempt = 0; attempt < 100 && newcomer < 0; ++attempt, QThread::msleep(20))
-            newcomer = Served(address(addresses), port, list, "<Count>");
+            newcomer = Served(Address(m_addresses), m_port, list, "<Count>");
         EXPECT_GE(newcomer, 0) << Printed(log);
         EXPECT_TRUE(PeerClosed(upload)) << ClosedOnes(fds) << " " << Printed(log);
         EXPECT_EQ(Ask(board, kPing), kReplySuccess);
@@ -246,38 +264,23 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
 // tells its work but linked against a library that has one: its connections
 // hold work from their first handled call, so a host full of them refuses
 // another computer and ends none of them.
-TEST(VltSrvMgrProgram, APlugInWithoutItsOwnExportHoldsWorkFromItsFirstCall)
+TEST_F(VltSrvMgrFullHost, APlugInWithoutItsOwnExportHoldsWorkFromItsFirstCall)
 {
-    const ServiceHostOptions shipped;
-    const int share = shipped.maxConnectionsPerPeer;
-    const int addresses = (shipped.maxConnections + share - 1) / share;
-    if (!AllowFullHost(shipped))
-        GTEST_SKIP() << "needs more descriptors";
-    AppTestEnv env;
-    const ReservedPort held;
-    const uint16_t port = held.Port();
-    ASSERT_NE(port, 0);
-    const std::string program = InstallWith(env, PLUGIN_PLAIN, port);
-    const std::string log = env.Dir() + "/program.log";
+    const std::string program = InstallWith(m_env, PLUGIN_PLAIN, m_port);
+    const std::string log = m_env.Dir() + "/program.log";
     QProcess host;
     StartLogged(host, program, log, {});
     ASSERT_TRUE(host.waitForStarted(10000));
-    const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
     const std::string hello = CallRequest("Hello");
     const std::string answered = "error=\"false\"";
     std::vector<int> fds;
     int first = -1;
     for (int attempt = 0; attempt < 400 && first < 0; ++attempt, QThread::msleep(50))
-        first = Served(address(0), port, hello, answered);
+        first = Served(Address(0), m_port, hello, answered);
     ASSERT_GE(first, 0) << Printed(log);
     fds.push_back(first);
-    for (int n = 0; n < addresses; ++n) {
-        for (int i = n == 0 ? 1 : 0; i < share && static_cast<int>(fds.size()) < shipped.maxConnections; ++i) {
-            fds.push_back(Served(address(n), port, hello, answered));
-            ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
-        }
-    }
-    const int newcomer = Served(address(addresses), port, hello, answered);
+    ASSERT_NO_FATAL_FAILURE(FillUp(fds, hello, answered, log));
+    const int newcomer = Served(Address(m_addresses), m_port, hello, answered);
     EXPECT_LT(newcomer, 0) << Printed(log);
     if (newcomer >= 0)
         close(newcomer);
