@@ -293,4 +293,6 @@ TEST_F(VltSrvMgrFullHost, APlugInWithoutItsOwnExportHoldsWorkFromItsFirstCall)
     host.terminate();
     ASSERT_TRUE(host.waitForFinished(20000)) << Printed(log);
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
+    // The sanitizer build's memory checker reports no bad access.
+    EXPECT_EQ(Printed(log).find("AddressSanitizer"), std::string::npos) << Printed(log);
 }
