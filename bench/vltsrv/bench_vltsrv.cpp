@@ -23,8 +23,8 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <string>
 #include <numeric>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -98,7 +98,11 @@ int g_clientAddresses = 0;
 // it names.
 std::atomic<bool> g_unmeasured{false};
 
-// The address of client index of clients.
+// 127.0.0.1 to 127.0.0.254.
+constexpr int kMostClientAddresses = 254;
+
+// Where client number index of a run of clients connects from: the clients
+// are dealt out over the addresses in turn.
 std::string ClientAddress(int index, int clients)
 {
     const int share = std::max(ServiceHostOptions{}.maxConnectionsPerPeer, 1);
@@ -456,8 +460,8 @@ int main(int argc, char** argv)
             continue;
         }
         g_clientAddresses = std::atoi(argv[i] + addressesFlag.size());
-        if (g_clientAddresses < 1 || g_clientAddresses > 254) {
-            std::fprintf(stderr, "%s wants 1 to 254\n", addressesFlag.c_str());
+        if (g_clientAddresses < 1 || g_clientAddresses > kMostClientAddresses) {
+            std::fprintf(stderr, "%s wants 1 to %d\n", addressesFlag.c_str(), kMostClientAddresses);
             return 1;
         }
     }
