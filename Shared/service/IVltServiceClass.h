@@ -24,7 +24,8 @@ protected:
 };
 
 // Plug-in entry points: (index from the configuration, out class) -> 0 on
-// success. The host tries CreateVltServiceClassC first.
+// success. The host tries CreateVltServiceClassC first, each only as the
+// library itself defines it (not a library it depends on).
 extern "C" {
 typedef int32_t (*PfnCreateVltServiceClass)(int32_t index, IVltServiceClass** serviceClass);
 }

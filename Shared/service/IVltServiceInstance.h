@@ -23,7 +23,7 @@ protected:
 // computer only from connections whose instances hold none. Asked on the
 // connection's thread, after each call.
 //
-// A built-in service's instance says it through this second base.
+// Asked through this base: services compiled into the host; plug-in libraries only through their export below.
 class IVltServiceWork {
 public:
     virtual bool HoldsWork() const = 0;
@@ -33,7 +33,8 @@ protected:
 };
 
 // A plug-in library says it through this optional export, looked up by name
-// beside its entry point: 1 while the instance (one its classes made) holds
+// beside its entry point and used only when the library itself defines it
+// (not one it depends on): 1 while the instance (one its classes made) holds
 // work, 0 while it holds none. Without it, an instance is taken to hold work
 // from the first call it handled.
 extern "C" {

@@ -7,6 +7,9 @@
 // did not come or was not the expected one (the client then reconnects);
 // cpu_us is the CPU time of the whole process per call, which the machine's
 // other load disturbs less than the rate. A table of the ratios ends the run.
+// The clients come from as many loopback addresses (127.0.0.1, .2, ...) as
+// the host's share per address needs; --client_addresses=N takes N instead.
+// A run in which a client could not connect prints no table and exits with 1.
 #include <algorithm>
 #include <array>
 #include <arpa/inet.h>
@@ -21,6 +24,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <numeric>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +38,7 @@
 #include "ServiceCallDispatch.h"
 #include "ServiceErrors.h"
 #include "ServiceProtocol.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -86,17 +91,30 @@ uint16_t BoundPort(int fd)
     return ntohs(address.sin_port);
 }
 
-int Connect(uint16_t port)
+// How many loopback addresses the clients come from; 0: as many as the
+// host's share per address needs.
+int g_clientAddresses = 0;
+// Set when a client could not connect: the run measured fewer clients than
+// it names.
+std::atomic<bool> g_unmeasured{false};
+
+// 127.0.0.1 to 127.0.0.254.
+constexpr int kMostClientAddresses = 254;
+
+// Where client number index of a run of clients connects from: the clients
+// are dealt out over the addresses in turn.
+std::string ClientAddress(int index, int clients)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+    const int share = std::max(ServiceHostOptions{}.maxConnectionsPerPeer, 1);
+    const int addresses = g_clientAddresses > 0 ? g_clientAddresses : (clients + share - 1) / share;
+    return "127.0.0." + std::to_string(1 + index % std::max(addresses, 1));
+}
+
+int Connect(uint16_t port, const std::string& from)
+{
+    const int fd = srvtest::ConnectLoopbackFrom(from.c_str(), port);
+    if (fd < 0)
         return -1;
-    }
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
@@ -241,9 +259,9 @@ double PooledP99(const std::string& name, int64_t clients)
     return found == g_pooled.end() ? 0.0 : found->second.Percentile(0.99);
 }
 
-int Open(uint16_t port, bool connectFirst)
+int Open(uint16_t port, const std::string& from, bool connectFirst)
 {
-    const int fd = Connect(port);
+    const int fd = Connect(port, from);
     std::string reply;
     if (fd >= 0 && connectFirst && !Call(fd, kConnect, reply)) {
         close(fd);
@@ -255,8 +273,10 @@ int Open(uint16_t port, bool connectFirst)
 void RunCalls(benchmark::State& state, const char* name, uint16_t port, bool connectFirst,
               const std::string& request, const std::string& expected)
 {
-    int fd = Open(port, connectFirst);
+    const std::string from = ClientAddress(state.thread_index(), state.threads());
+    int fd = Open(port, from, connectFirst);
     if (fd < 0) {
+        g_unmeasured = true;
         state.SkipWithError("cannot connect");
         return;
     }
@@ -275,8 +295,9 @@ void RunCalls(benchmark::State& state, const char* name, uint16_t port, bool con
         if (!Call(fd, request, reply) || reply != expected) {
             ++lost;
             close(fd);
-            fd = Open(port, connectFirst);
+            fd = Open(port, from, connectFirst);
             if (fd < 0) {
+                g_unmeasured = true;
                 state.SkipWithError("cannot reconnect");
                 break;
             }
@@ -387,6 +408,11 @@ public:
     void Finalize() override
     {
         std::ostream& out = GetOutputStream();
+        if (g_unmeasured) {
+            out << "\nNo table: a client could not connect, so a run measured fewer clients than it names.\n";
+            ConsoleReporter::Finalize();
+            return;
+        }
         out << "\nclients  host calls/s  echo calls/s  ratio  p99 host/echo us (all calls)  (worst run)  lost host/echo\n";
         char line[200];
         for (auto& [clients, row] : m_rows) {
@@ -426,7 +452,19 @@ int main(int argc, char** argv)
 {
     // Interleaving on by default; a later flag on the command line overrides it.
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
+    static const std::string addressesFlag = "--client_addresses=";
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]).rfind(addressesFlag, 0) != 0) {
+            args.push_back(argv[i]);
+            continue;
+        }
+        g_clientAddresses = std::atoi(argv[i] + addressesFlag.size());
+        if (g_clientAddresses < 1 || g_clientAddresses > kMostClientAddresses) {
+            std::fprintf(stderr, "%s wants 1 to %d\n", addressesFlag.c_str(), kMostClientAddresses);
+            return 1;
+        }
+    }
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
@@ -436,5 +474,5 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return g_unmeasured ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -53,6 +54,22 @@ int32_t AcceptThreadProc(CVltServiceClass* serviceClass)
     return serviceClass ? serviceClass->AcceptLoop() : -1;
 }
 
+// The library's own definition of name, else null: a lookup through the
+// handle also searches the libraries it depends on, whose entry point would
+// make another service and whose work export would be handed instances that
+// are not theirs.
+void* OwnSymbol(void* library, const char* name)
+{
+    void* symbol = dlsym(library, name);
+    link_map* own = nullptr;
+    link_map* found = nullptr;
+    Dl_info info{};
+    if (!symbol || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0
+        || dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own)
+        return nullptr;
+    return symbol;
+}
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
@@ -85,9 +102,9 @@ int32_t CVltServiceClass::Load(const char* path, int32_t index)
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return kSvcLibraryNotLoaded;
-    void* entry = dlsym(library, kVltEntryPointC);
+    void* entry = OwnSymbol(library, kVltEntryPointC);
     if (!entry)
-        entry = dlsym(library, kVltEntryPoint);
+        entry = OwnSymbol(library, kVltEntryPoint);
     if (!entry) {
         dlclose(library);
         return kSvcNotServiceLibrary;
@@ -97,7 +114,7 @@ int32_t CVltServiceClass::Load(const char* path, int32_t index)
     // On failure the pointer is not trusted; the library stays until unload.
     m_module = std::make_shared<CVltServiceModule>(
         library, rc == 0 ? serviceClass : nullptr,
-        reinterpret_cast<PfnVltServiceHoldsWork>(dlsym(library, kVltHoldsWorkEntry)));
+        reinterpret_cast<PfnVltServiceHoldsWork>(OwnSymbol(library, kVltHoldsWorkEntry)));
     if (rc != 0 || !serviceClass)
         return kSvcClassNotCreated;
     m_port = serviceClass->GetDefaultPort();

@@ -442,6 +442,9 @@ int32_t CSvcTQ8BoardInst::OnFwBegin(int socket, xmlDocPtr request)
     if (!GetNumberParameter(request, "Bytes", bytes) || GetCallParameter(request, "Name", name) != 0
         || !CFirmwareUploadJob::IsPlainName(name))
         return kSvcMalformedRequest;
+    // Refused before the client sends the image for nothing.
+    if (!m_handle)
+        return ReplyResult(socket, TQ8_ERR_INVALID_HANDLE);
     if (m_firmware && m_firmware->Running())
         return ReplyResult(socket, TQ8_ERR_BUSY);
     m_firmware.reset();

@@ -364,6 +364,15 @@ TEST(ServiceClass, LoadingAgainUnloadsTheFirstLibrary)
     EXPECT_EQ(serviceClass.GetName(), nullptr);
 }
 
+// A library with the second entry point only, linked against one that has
+// the first: its own is taken, not the other library's service.
+TEST(ServiceClass, EntryPointIsTheLibrarysOwn)
+{
+    CVltServiceClass serviceClass(nullptr, LoopbackOptions());
+    ASSERT_EQ(serviceClass.Load(PLUGIN_vltsrv_plugin_std_linked, 0), 0);
+    EXPECT_STREQ(serviceClass.GetName(), "ViaStd");
+}
+
 TEST(ServiceClass, StopWithoutClientsJoinsTheAcceptThread)
 {
     const ReservedPort held;

@@ -83,6 +83,69 @@ std::string Printed(const std::string& log)
     return "printed: " + text;
 }
 
+// Room for a full host's connections at both ends (the program inherits
+// the limit); false when the system allows fewer.
+bool AllowFullHost(const ServiceHostOptions& shipped)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    const rlim_t needed = static_cast<rlim_t>(shipped.maxConnections) + 256;
+    if (limit.rlim_cur >= needed)
+        return true;
+    limit.rlim_cur = needed;
+    return limit.rlim_max >= needed && setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// The program copied into the test's folder, with a configuration that
+// serves a folder of the test's and library on port, and the options that
+// start its services at once; the program's path.
+std::string InstallWith(const AppTestEnv& env, const std::string& library, uint16_t port)
+{
+    const std::string program = env.Dir() + "/VltSrvMgr";
+    std::filesystem::copy_file(VLTSRVMGR_EXE, program);
+    std::filesystem::create_directories(env.Dir() + "/served");
+    EXPECT_TRUE(WriteTextFile(env.Dir() + "/VltSvcCfg.xml",
+                              "<VltServiceCfg><FileServerWindows><Folder>" + env.Dir() +
+                                  "/served</Folder></FileServerWindows><Service Port=\"" + std::to_string(port) +
+                                  "\" Index=\"0\">" + library + "</Service></VltServiceCfg>"));
+    vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
+    return program;
+}
+
+// The program's shipped limits, a port of its own and room for as many
+// clients as they admit; the clients come from 127.0.0.2, .3 ...
+class VltSrvMgrFullHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!AllowFullHost(m_shipped))
+            GTEST_SKIP() << "needs more descriptors";
+        ASSERT_NE(m_port, 0);
+    }
+    static std::string Address(int n) { return "127.0.0." + std::to_string(2 + n); }
+    // Every address its whole share (the first address's after the clients
+    // in fds), each client after call was answered with wanted.
+    void FillUp(std::vector<int>& fds, const std::string& call, const std::string& wanted, const std::string& log)
+    {
+        const int before = static_cast<int>(fds.size());
+        for (int n = 0; n < m_addresses; ++n) {
+            for (int i = n == 0 ? before : 0; i < m_share && static_cast<int>(fds.size()) < m_shipped.maxConnections;
+                 ++i) {
+                fds.push_back(Served(Address(n), m_port, call, wanted));
+                ASSERT_GE(fds.back(), 0) << Address(n) << " " << i << " " << Printed(log);
+            }
+        }
+    }
+
+    const ServiceHostOptions m_shipped;
+    const int m_share = m_shipped.maxConnectionsPerPeer;
+    const int m_addresses = (m_shipped.maxConnections + m_share - 1) / m_share;
+    AppTestEnv m_env;
+    const ReservedPort m_held;
+    const uint16_t m_port = m_held.Port();
+};
+
 } // namespace
 
 TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
@@ -141,82 +204,46 @@ TEST(VltSrvMgrProgram, StartsItsServicesServesAClientAndStopsOnTermination)
 // The program as shipped, with its board service and file service: a full
 // host makes room for another computer from the connections that hold no
 // work, whatever calls they made, and never from one that holds a board.
-TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
+TEST_F(VltSrvMgrFullHost, MakesRoomFromConnectionsThatHoldNoWork)
 {
-    const ServiceHostOptions shipped;
-    const int share = shipped.maxConnectionsPerPeer;
-    const int addresses = (shipped.maxConnections + share - 1) / share;
-    // The program inherits the limit: both hold every connection.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlim_t needed = static_cast<rlim_t>(shipped.maxConnections) + 256;
-    if (limit.rlim_cur < needed) {
-        if (limit.rlim_max < needed)
-            GTEST_SKIP() << "needs " << needed << " descriptors";
-        limit.rlim_cur = needed;
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    }
-    AppTestEnv env;
-    const std::string program = env.Dir() + "/VltSrvMgr";
-    std::filesystem::copy_file(VLTSRVMGR_EXE, program);
-    std::filesystem::create_directories(env.Dir() + "/served");
-    const ReservedPort held;
-    const uint16_t port = held.Port();
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(WriteTextFile(env.Dir() + "/VltSvcCfg.xml",
-                              "<VltServiceCfg><FileServerWindows><Folder>" + env.Dir() +
-                                  "/served</Folder></FileServerWindows><Service Port=\"" + std::to_string(port) +
-                                  "\" Index=\"0\">" TQ8SVC_LIBRARY_PATH "</Service></VltServiceCfg>"));
-    vlt::AppProfile::WriteInt(L"Settings", L"ProgOptFlags", 0x2);
+    const std::string program = InstallWith(m_env, TQ8SVC_LIBRARY_PATH, m_port);
 
     const std::string refusedOpen = CallRequest("TQ8_OPEN"); // no serial: an error reply
     const std::string list = CallRequest("TQ8_LIST");
     for (const std::string& call : {refusedOpen, list}) {
         SCOPED_TRACE(call);
-        const std::string log = env.Dir() + "/program.log";
+        const std::string log = m_env.Dir() + "/program.log";
         QProcess host;
         StartLogged(host, program, log, {});
         ASSERT_TRUE(host.waitForStarted(10000));
-        const auto address = [](int n) { return "127.0.0." + std::to_string(2 + n); };
         std::vector<int> fds;
-        // The first address's first connection opens a board, its second
-        // runs an upload to the end and asks the file service: both are
-        // idle longer than any other.
+        // The first address's first connection opens a board, its second is
+        // refused an upload (the invalid-handle code: it has no board) and
+        // asks the file service: both are idle longer than any other.
         int board = -1;
         for (int attempt = 0; attempt < 400 && board < 0; ++attempt, QThread::msleep(50))
-            board = Served(address(0), port, CallRequest("TQ8_OPEN", "<Serial>4711</Serial><Virtual>1</Virtual>"),
+            board = Served(Address(0), m_port, CallRequest("TQ8_OPEN", "<Serial>4711</Serial><Virtual>1</Virtual>"),
                            "<Result>0</Result>");
         ASSERT_GE(board, 0) << Printed(log);
         fds.push_back(board);
-        const int upload = Served(address(0), port, CallRequest("TQ8_FW_BEGIN", "<Bytes>1</Bytes><Name>fw.bin</Name>"),
-                                  "<Result>0</Result>");
+        const int upload = Served(Address(0), m_port, CallRequest("TQ8_FW_BEGIN", "<Bytes>1</Bytes><Name>fw.bin</Name>"),
+                                  "<Result>-4</Result>");
         ASSERT_GE(upload, 0) << Printed(log);
         fds.push_back(upload);
-        ASSERT_NE(Ask(upload, CallRequest("TQ8_FW_DATA", "<Data>eA==</Data>")).find("<Result>0</Result>"),
-                  std::string::npos);
-        ASSERT_NE(Ask(upload, CallRequest("TQ8_FW_UPLOAD")).find("<Result>0</Result>"), std::string::npos);
-        bool finished = false;
-        for (int step = 0; step < 20 && !finished; ++step)
-            finished = Ask(upload, CallRequest("TQ8_FW_STEP")).find("<Finished>1</Finished>") != std::string::npos;
-        ASSERT_TRUE(finished);
         ASSERT_NE(Ask(upload, CallRequest("FSW32_REMOTE_DIR_CHECK", "<Directory>C:\\</Directory>")).find("<Valid>1"),
                   std::string::npos);
         // Every address its whole share, each connection after one call.
-        for (int n = 0; n < addresses; ++n) {
-            for (int i = n == 0 ? 2 : 0; i < share && static_cast<int>(fds.size()) < shipped.maxConnections; ++i) {
-                fds.push_back(Served(address(n), port, call, call == list ? "<Count>" : "error=\"true\""));
-                ASSERT_GE(fds.back(), 0) << address(n) << " " << i << " " << Printed(log);
-            }
-        }
-        // The others have spoken since: the connection that ran the upload
+        ASSERT_NO_FATAL_FAILURE(FillUp(fds, call, call == list ? "<Count>" : "error=\"true\"", log));
+        // The others have spoken since: the connection refused the upload
         // is the longest idle of those that may go (a connection is marked
         // idle only after its reply has gone).
         for (size_t i = 2; i < fds.size(); ++i)
             ASSERT_EQ(Ask(fds[i], kPing), kReplySuccess) << i;
-        // Another computer is answered: the upload's connection makes room.
+        // Another computer is answered: the refused upload's connection
+        // makes room.
         int newcomer = -1;
         for (int attempt = 0; attempt < 100 && newcomer < 0; ++attempt, QThread::msleep(20))
-            newcomer = Served(address(addresses), port, list, "<Count>");
+            newcomer = Served(Address(m_addresses), m_port, list, "<Count>");
         EXPECT_GE(newcomer, 0) << Printed(log);
         EXPECT_TRUE(PeerClosed(upload)) << ClosedOnes(fds) << " " << Printed(log);
         EXPECT_EQ(Ask(board, kPing), kReplySuccess);
@@ -231,4 +258,41 @@ TEST(VltSrvMgrProgram, AFullHostMakesRoomFromConnectionsThatHoldNoWork)
         // reported left over.
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
     }
+}
+
+// A plug-in written to the plug-in interface alone, without an export that
+// tells its work but linked against a library that has one: its connections
+// hold work from their first handled call, so a host full of them refuses
+// another computer and ends none of them.
+TEST_F(VltSrvMgrFullHost, APlugInWithoutItsOwnExportHoldsWorkFromItsFirstCall)
+{
+    const std::string program = InstallWith(m_env, PLUGIN_PLAIN, m_port);
+    const std::string log = m_env.Dir() + "/program.log";
+    QProcess host;
+    StartLogged(host, program, log, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const std::string hello = CallRequest("Hello");
+    const std::string answered = "error=\"false\"";
+    std::vector<int> fds;
+    int first = -1;
+    for (int attempt = 0; attempt < 400 && first < 0; ++attempt, QThread::msleep(50))
+        first = Served(Address(0), m_port, hello, answered);
+    ASSERT_GE(first, 0) << Printed(log);
+    fds.push_back(first);
+    ASSERT_NO_FATAL_FAILURE(FillUp(fds, hello, answered, log));
+    const int newcomer = Served(Address(m_addresses), m_port, hello, answered);
+    EXPECT_LT(newcomer, 0) << Printed(log);
+    if (newcomer >= 0)
+        close(newcomer);
+    std::string unanswered;
+    for (size_t i = 0; i < fds.size(); ++i)
+        unanswered += Ask(fds[i], kPing) == kReplySuccess ? "" : " " + std::to_string(i);
+    EXPECT_EQ(unanswered, "") << Printed(log);
+    for (int fd : fds)
+        close(fd);
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(20000)) << Printed(log);
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
+    // The sanitizer build's memory checker reports no bad access.
+    EXPECT_EQ(Printed(log).find("AddressSanitizer"), std::string::npos) << Printed(log);
 }

@@ -124,6 +124,9 @@ TEST_F(BoardServiceTest, FirmwareFilesAreBoundedAndTakenOnlyInOrder)
     using tq8wire::Method;
     const int fd = Client();
     ASSERT_GE(fd, 0);
+    // Without an open board, refused before any byte of the file is sent.
+    EXPECT_TRUE(Has(Call(fd, Method::FwBegin, "<Bytes>4</Bytes><Name>p.tq8fw</Name>"), Result(TQ8_ERR_INVALID_HANDLE)));
+    EXPECT_TRUE(Has(Call(fd, Method::FwData, "<Data>MTI=</Data>"), Result(TQ8_ERR_WRONG_MODE)));
     ASSERT_TRUE(Has(Call(fd, Method::Open, Open(80, 1)), Result(TQ8_OK)));
     EXPECT_TRUE(Has(Call(fd, Method::FwStep), Result(TQ8_ERR_WRONG_MODE)));
     EXPECT_TRUE(Has(Call(fd, Method::FwUpload), Result(TQ8_ERR_WRONG_MODE)));

@@ -556,6 +556,45 @@ TEST(Hub6Service, RefusesBadRequestsAndGoesOn)
     close(fd);
 }
 
+// The service says which connections hold an open unit: a full host makes
+// room for another computer from one that only listed the units, and keeps
+// the one with a unit, although that one has been idle longer.
+TEST(Hub6Service, AFullHostKeepsAConnectionWithAUnitAndEndsOneWithout)
+{
+    ServiceHostOptions options;
+    options.maxConnections = 2;
+    hub6test::Hub6TestHost host({8001}, "127.0.0.1", 0, options);
+    ASSERT_TRUE(host.Started());
+    // A client from the address, after the call answered without an error;
+    // -1 otherwise.
+    auto client = [&host](const char* from, const std::string& call) {
+        const int fd = srvtest::ConnectLoopbackFrom(from, host.Port());
+        if (fd < 0 || srvtest::Ask(fd, srvtest::ConnectRequest("", "VltHUB6")) != kReplySuccess) {
+            close(fd);
+            return -1;
+        }
+        const std::string reply = srvtest::Ask(fd, call);
+        if (reply.empty() || reply.find("error=\"true\"") != std::string::npos) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int opened = client("127.0.0.2", srvtest::CallRequest("HUB6_OPEN", "<Serial>8001</Serial><Virtual>0</Virtual>"));
+    ASSERT_GE(opened, 0);
+    const int listed = client("127.0.0.2", srvtest::CallRequest("HUB6_LIST"));
+    ASSERT_GE(listed, 0);
+    int newcomer = -1;
+    for (int attempt = 0; attempt < 100 && newcomer < 0; ++attempt, usleep(20000))
+        newcomer = client("127.0.0.3", srvtest::CallRequest("HUB6_LIST"));
+    EXPECT_GE(newcomer, 0);
+    EXPECT_TRUE(srvtest::PeerClosed(listed));
+    EXPECT_EQ(srvtest::Ask(opened, srvtest::kPing), kReplySuccess);
+    for (int fd : {opened, listed, newcomer})
+        if (fd >= 0)
+            close(fd);
+}
+
 TEST_F(Hub6Component, InjectedFailuresCountDown)
 {
     CComPtr<IVltHUB6> unit = Virtual(6000);

@@ -4,7 +4,6 @@
 
 #include "CVltServiceMgr.h"
 #include "LoadListening.h"
-#include "ServiceHostOptions.h"
 
 namespace hub6test {
 
@@ -17,7 +16,8 @@ bool Look(void* library, F& f, const char* name)
 }
 } // namespace
 
-Hub6TestHost::Hub6TestHost(std::vector<uint32_t> served, const std::string& address, uint16_t port)
+Hub6TestHost::Hub6TestHost(std::vector<uint32_t> served, const std::string& address, uint16_t port,
+                           ServiceHostOptions options)
 {
     // The host loads the plug-in too; both handles name one copy of it.
     // Kept mapped: the plug-in carries thread-local state, and a module
@@ -29,7 +29,6 @@ Hub6TestHost::Hub6TestHost(std::vector<uint32_t> served, const std::string& addr
         return;
     m_reset();
     Serve(served);
-    ServiceHostOptions options;
     options.bindAddress = address;
     m_manager = std::make_unique<CVltServiceMgr>(options);
     m_port = port != 0 ? port : m_held.Port();

@@ -10,6 +10,7 @@
 
 #include "Hub6Sim.h"
 #include "ReservedPort.h"
+#include "ServiceHostOptions.h"
 
 class CVltServiceMgr;
 
@@ -18,9 +19,10 @@ namespace hub6test {
 class Hub6TestHost {
 public:
     // On a port of 127.0.0.1 the host holds, or on the given loopback
-    // address and port (for callers whose port is fixed).
+    // address and port (for callers whose port is fixed); with the host's
+    // limits of options.
     explicit Hub6TestHost(std::vector<uint32_t> served = {}, const std::string& address = "127.0.0.1",
-                          uint16_t port = 0);
+                          uint16_t port = 0, ServiceHostOptions options = {});
     ~Hub6TestHost();
     Hub6TestHost(const Hub6TestHost&) = delete;
     Hub6TestHost& operator=(const Hub6TestHost&) = delete;
