@@ -120,6 +120,40 @@ inline bool IsRecording(const IBoardBackend& b)
     return Lib().Recordings().IsRecording(&b);
 }
 
+// A recording also holds what its board samples and how fast (ShapesSamples),
+// so that its files stay what their context says: while a session records
+// from the board, a call that would change that is refused, whichever handle
+// makes it. change(CBoardSettings&) makes of a copy what the call would make
+// of the board's settings.
+template <class C>
+int32_t HeldByRecording(const IBoardBackend& b, C&& change)
+{
+    if (!IsRecording(b))
+        return TQ8_OK;
+    const CBoardSettings now = b.Settings();
+    CBoardSettings next = now;
+    return change(next) == TQ8_OK && !next.SamplesAs(now) ? TQ8_ERR_BUSY : TQ8_OK;
+}
+
+// body(IBoardBackend&) -> int32_t: the change of the settings that
+// change(CBoardSettings&) describes.
+template <class C, class F>
+int32_t ChangeSettings(const char* function, TQ8_HANDLE h, C&& change, F&& body) noexcept
+{
+    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
+        const int32_t held = HeldByRecording(b, change);
+        return held != TQ8_OK ? held : body(b);
+    });
+}
+
+// body(IBoardBackend&) -> int32_t: a call that writes the board's settings
+// or registers anew as a whole, which a recording holds off.
+template <class F>
+int32_t RewriteBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
+{
+    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t { return IsRecording(b) ? TQ8_ERR_BUSY : body(b); });
+}
+
 inline int32_t GetInt(TQ8_HANDLE h, SettingId id)
 {
     return ValueOf<int32_t>(h, TQ8_ERR_INVALID_HANDLE, [id](IBoardBackend& b) { return b.Get(id); });
@@ -132,7 +166,9 @@ inline uint32_t GetUInt(TQ8_HANDLE h, SettingId id)
 
 inline int32_t SetValue(const char* function, TQ8_HANDLE h, SettingId id, double value)
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) { return b.Set(id, value); });
+    return ChangeSettings(
+        function, h, [&](CBoardSettings& s) { return s.Set(id, value); },
+        [&](IBoardBackend& b) { return b.Set(id, value); });
 }
 
 inline int32_t GetDouble(const char* function, TQ8_HANDLE h, SettingId id, double* out)

@@ -223,7 +223,7 @@ int32_t ValidateConfigEepromTQ8(TQ8_HANDLE h)
 
 int32_t RefreshLocalRegisterCacheTQ8(TQ8_HANDLE h, int32_t fromHardware)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.RefreshRegisterCache(fromHardware != 0); });
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) { return b.RefreshRegisterCache(fromHardware != 0); });
 }
 
 } // extern "C"
