@@ -17,10 +17,11 @@ namespace {
 int32_t LoadXml(IBoardBackend& b, std::string_view xml)
 {
     CBoardSettings loaded = b.Settings();
-    int32_t rc = SettingsFromXml(xml, b.Settings(), loaded);
-    if (rc == TQ8_OK)
-        rc = HeldByRecording(b, [&](CBoardSettings& s) { return s.CopyFrom(loaded); });
-    return rc == TQ8_OK ? b.ApplySettings(loaded) : rc;
+    const int32_t rc = SettingsFromXml(xml, b.Settings(), loaded);
+    return rc == TQ8_OK ? ApplyUnlessHeld(
+                              b, [&](CBoardSettings& s) { return s.CopyFrom(loaded); },
+                              [&] { return b.ApplySettings(loaded); })
+                        : rc;
 }
 
 // Why the board would refuse the settings text (named so in the parser's
@@ -139,8 +140,9 @@ int32_t CopyHardwareSettingsTQ8(TQ8_HANDLE destination, TQ8_HANDLE source)
         if (!dst || !src)
             return TQ8_ERR_INVALID_HANDLE;
         const CBoardSettings copied = src->backend->Settings();
-        const int32_t held = HeldByRecording(*dst->backend, [&](CBoardSettings& s) { return s.CopyFrom(copied); });
-        return held != TQ8_OK ? held : dst->backend->ApplySettings(copied);
+        return ApplyUnlessHeld(
+            *dst->backend, [&](CBoardSettings& s) { return s.CopyFrom(copied); },
+            [&] { return dst->backend->ApplySettings(copied); });
     });
 }
 

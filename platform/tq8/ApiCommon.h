@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 #include "CConnectionScope.h"
@@ -123,16 +124,25 @@ inline bool IsRecording(const IBoardBackend& b)
 // A recording also holds what its board samples and how fast (ShapesSamples),
 // so that its files stay what their context says: while a session records
 // from the board, a call that would change that is refused, whichever handle
-// makes it. change(CBoardSettings&) makes of a copy what the call would make
-// of the board's settings.
-template <class C>
-int32_t HeldByRecording(const IBoardBackend& b, C&& change)
+// makes it. A remote board's server decides with its own recordings.
+inline std::shared_lock<std::shared_mutex> HoldForChange(const IBoardBackend& b)
 {
-    if (!IsRecording(b))
-        return TQ8_OK;
-    const CBoardSettings now = b.Settings();
-    CBoardSettings next = now;
-    return change(next) == TQ8_OK && !next.SamplesAs(now) ? TQ8_ERR_BUSY : TQ8_OK;
+    return b.IsRemote() ? std::shared_lock<std::shared_mutex>() : Lib().Recordings().HoldForChange();
+}
+
+// apply() -> int32_t changes the board's settings as change(CBoardSettings&)
+// changes a copy of them.
+template <class C, class A>
+int32_t ApplyUnlessHeld(const IBoardBackend& b, C&& change, A&& apply)
+{
+    const auto hold = HoldForChange(b);
+    if (IsRecording(b)) {
+        const CBoardSettings now = b.Settings();
+        CBoardSettings next = now;
+        if (change(next) == TQ8_OK && !next.SamplesAs(now))
+            return TQ8_ERR_BUSY;
+    }
+    return apply();
 }
 
 // body(IBoardBackend&) -> int32_t: the change of the settings that
@@ -140,10 +150,7 @@ int32_t HeldByRecording(const IBoardBackend& b, C&& change)
 template <class C, class F>
 int32_t ChangeSettings(const char* function, TQ8_HANDLE h, C&& change, F&& body) noexcept
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
-        const int32_t held = HeldByRecording(b, change);
-        return held != TQ8_OK ? held : body(b);
-    });
+    return WithBoard(function, h, [&](IBoardBackend& b) { return ApplyUnlessHeld(b, change, [&] { return body(b); }); });
 }
 
 // body(IBoardBackend&) -> int32_t: a call that writes the board's settings
@@ -151,7 +158,10 @@ int32_t ChangeSettings(const char* function, TQ8_HANDLE h, C&& change, F&& body)
 template <class F>
 int32_t RewriteBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t { return IsRecording(b) ? TQ8_ERR_BUSY : body(b); });
+    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
+        const auto hold = HoldForChange(b);
+        return IsRecording(b) ? TQ8_ERR_BUSY : body(b);
+    });
 }
 
 inline int32_t GetInt(TQ8_HANDLE h, SettingId id)

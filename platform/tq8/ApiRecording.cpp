@@ -113,7 +113,10 @@ int32_t ArmRecordingSessionTQ8(TQ8_REC_SESSION s)
 {
     if (CRemoteRecordings::IsRemote(SessionId(s)))
         return Guard(__func__, [&] { return CRemoteRecordings::Instance().Arm(SessionId(s)); });
-    return WithSession(__func__, s, [](CRecordingSession& session) { return session.Arm(); });
+    return WithSession(__func__, s, [](CRecordingSession& session) {
+        const auto hold = Lib().Recordings().HoldForArming();
+        return session.Arm();
+    });
 }
 
 int32_t GetRecordingSnapshotTQ8(TQ8_REC_SESSION s, uint8_t* buffer, uint32_t maxSamples, uint32_t* samples,
