@@ -266,6 +266,20 @@ const std::vector<int16_t>& CBoardSettings::Fir(FirBank bank) const
     return bank == FirBank::Fir1 ? m_fir1 : bank == FirBank::Fir2Ch1 ? m_fir2Ch1 : m_fir2Ch2;
 }
 
+bool CBoardSettings::SamplesAs(const CBoardSettings& other) const
+{
+    for (int i = 0; i < kSettingCount; ++i) {
+        const auto id = static_cast<SettingId>(i);
+        if (ShapesSamples(id) && Get(id) != other.Get(id))
+            return false;
+    }
+    const size_t params = std::max(m_params.size(), other.m_params.size());
+    for (size_t i = 0; i < params; ++i)
+        if (ProcessingParam(static_cast<uint16_t>(i)) != other.ProcessingParam(static_cast<uint16_t>(i)))
+            return false;
+    return m_fir1 == other.m_fir1 && m_fir2Ch1 == other.m_fir2Ch1 && m_fir2Ch2 == other.m_fir2Ch2;
+}
+
 int32_t CBoardSettings::CopyFrom(const CBoardSettings& other)
 {
     CBoardSettings next(*this);

@@ -44,6 +44,10 @@ public:
     // board. All or nothing.
     int32_t CopyFrom(const CBoardSettings& other);
 
+    // Whether the board samples alike with both: every setting that
+    // ShapesSamples, the FIR taps and the processing parameters are equal.
+    bool SamplesAs(const CBoardSettings& other) const;
+
     uint32_t MaxSamples(int selection) const;
     double ActualAdcRateMHz() const;
     double EffectiveRateMHz() const;

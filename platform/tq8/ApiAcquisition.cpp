@@ -17,8 +17,11 @@ namespace {
 int32_t LoadXml(IBoardBackend& b, std::string_view xml)
 {
     CBoardSettings loaded = b.Settings();
-    int32_t rc = SettingsFromXml(xml, b.Settings(), loaded);
-    return rc == TQ8_OK ? b.ApplySettings(loaded) : rc;
+    const int32_t rc = SettingsFromXml(xml, b.Settings(), loaded);
+    return rc == TQ8_OK ? ApplyUnlessHeld(
+                              b, [&](CBoardSettings& s) { return s.CopyFrom(loaded); },
+                              [&] { return b.ApplySettings(loaded); })
+                        : rc;
 }
 
 // Why the board would refuse the settings text (named so in the parser's
@@ -114,7 +117,11 @@ int32_t GetFifoFullFlagTQ8(TQ8_HANDLE h)
 
 int32_t SetPowerupDefaultsTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) {
+    const auto defaults = [](CBoardSettings& s) {
+        s.SetDefaults();
+        return TQ8_OK;
+    };
+    return ChangeSettings(__func__, h, defaults, [](IBoardBackend& b) {
         b.SetDefaults();
         return TQ8_OK;
     });
@@ -122,7 +129,7 @@ int32_t SetPowerupDefaultsTQ8(TQ8_HANDLE h)
 
 int32_t RewriteHardwareSettingsTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) { return b.RewriteSettings(); });
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) { return b.RewriteSettings(); });
 }
 
 int32_t CopyHardwareSettingsTQ8(TQ8_HANDLE destination, TQ8_HANDLE source)
@@ -132,7 +139,10 @@ int32_t CopyHardwareSettingsTQ8(TQ8_HANDLE destination, TQ8_HANDLE source)
         auto src = Lib().Find(HandleId(source));
         if (!dst || !src)
             return TQ8_ERR_INVALID_HANDLE;
-        return dst->backend->ApplySettings(src->backend->Settings());
+        const CBoardSettings copied = src->backend->Settings();
+        return ApplyUnlessHeld(
+            *dst->backend, [&](CBoardSettings& s) { return s.CopyFrom(copied); },
+            [&] { return dst->backend->ApplySettings(copied); });
     });
 }
 

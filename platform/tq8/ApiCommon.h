@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 #include "CConnectionScope.h"
@@ -120,6 +121,49 @@ inline bool IsRecording(const IBoardBackend& b)
     return Lib().Recordings().IsRecording(&b);
 }
 
+// A recording also holds what its board samples and how fast (ShapesSamples),
+// so that its files stay what their context says: while a session records
+// from the board, a call that would change that is refused, whichever handle
+// makes it. A remote board's server decides with its own recordings.
+inline std::shared_lock<std::shared_mutex> HoldForChange(const IBoardBackend& b)
+{
+    return b.IsRemote() ? std::shared_lock<std::shared_mutex>() : Lib().Recordings().HoldForChange();
+}
+
+// apply() -> int32_t changes the board's settings as change(CBoardSettings&)
+// changes a copy of them.
+template <class C, class A>
+int32_t ApplyUnlessHeld(const IBoardBackend& b, C&& change, A&& apply)
+{
+    const auto hold = HoldForChange(b);
+    if (IsRecording(b)) {
+        const CBoardSettings now = b.Settings();
+        CBoardSettings next = now;
+        if (change(next) == TQ8_OK && !next.SamplesAs(now))
+            return TQ8_ERR_BUSY;
+    }
+    return apply();
+}
+
+// body(IBoardBackend&) -> int32_t: the change of the settings that
+// change(CBoardSettings&) describes.
+template <class C, class F>
+int32_t ChangeSettings(const char* function, TQ8_HANDLE h, C&& change, F&& body) noexcept
+{
+    return WithBoard(function, h, [&](IBoardBackend& b) { return ApplyUnlessHeld(b, change, [&] { return body(b); }); });
+}
+
+// body(IBoardBackend&) -> int32_t: a call that writes the board's settings
+// or registers anew as a whole, which a recording holds off.
+template <class F>
+int32_t RewriteBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
+{
+    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
+        const auto hold = HoldForChange(b);
+        return IsRecording(b) ? TQ8_ERR_BUSY : body(b);
+    });
+}
+
 inline int32_t GetInt(TQ8_HANDLE h, SettingId id)
 {
     return ValueOf<int32_t>(h, TQ8_ERR_INVALID_HANDLE, [id](IBoardBackend& b) { return b.Get(id); });
@@ -132,7 +176,9 @@ inline uint32_t GetUInt(TQ8_HANDLE h, SettingId id)
 
 inline int32_t SetValue(const char* function, TQ8_HANDLE h, SettingId id, double value)
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) { return b.Set(id, value); });
+    return ChangeSettings(
+        function, h, [&](CBoardSettings& s) { return s.Set(id, value); },
+        [&](IBoardBackend& b) { return b.Set(id, value); });
 }
 
 inline int32_t GetDouble(const char* function, TQ8_HANDLE h, SettingId id, double* out)

@@ -113,7 +113,10 @@ int32_t ArmRecordingSessionTQ8(TQ8_REC_SESSION s)
 {
     if (CRemoteRecordings::IsRemote(SessionId(s)))
         return Guard(__func__, [&] { return CRemoteRecordings::Instance().Arm(SessionId(s)); });
-    return WithSession(__func__, s, [](CRecordingSession& session) { return session.Arm(); });
+    return WithSession(__func__, s, [](CRecordingSession& session) {
+        const auto hold = Lib().Recordings().HoldForArming();
+        return session.Arm();
+    });
 }
 
 int32_t GetRecordingSnapshotTQ8(TQ8_REC_SESSION s, uint8_t* buffer, uint32_t maxSamples, uint32_t* samples,
@@ -223,7 +226,7 @@ int32_t ValidateConfigEepromTQ8(TQ8_HANDLE h)
 
 int32_t RefreshLocalRegisterCacheTQ8(TQ8_HANDLE h, int32_t fromHardware)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.RefreshRegisterCache(fromHardware != 0); });
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) { return b.RefreshRegisterCache(fromHardware != 0); });
 }
 
 } // extern "C"

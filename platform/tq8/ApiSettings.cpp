@@ -46,20 +46,24 @@ int32_t RateOf(const char* function, TQ8_HANDLE h, double* mhz, bool effective)
 // Processing blocks exist only where their fixed logic package is loaded.
 int32_t SetProcessing(const char* function, TQ8_HANDLE h, int package, SettingId id, double value)
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
-        if (((b.Desc().packages >> package) & 1u) == 0)
-            return TQ8_ERR_NOT_SUPPORTED;
-        return b.Set(id, value);
-    });
+    return ChangeSettings(
+        function, h, [&](CBoardSettings& s) { return s.Set(id, value); },
+        [&](IBoardBackend& b) -> int32_t {
+            if (((b.Desc().packages >> package) & 1u) == 0)
+                return TQ8_ERR_NOT_SUPPORTED;
+            return b.Set(id, value);
+        });
 }
 
 int32_t LoadTaps(const char* function, TQ8_HANDLE h, int package, FirBank bank, const int16_t* taps, size_t count)
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
-        if (((b.Desc().packages >> package) & 1u) == 0)
-            return TQ8_ERR_NOT_SUPPORTED;
-        return b.LoadFir(bank, taps, count);
-    });
+    return ChangeSettings(
+        function, h, [&](CBoardSettings& s) { return s.LoadFir(bank, taps, count); },
+        [&](IBoardBackend& b) -> int32_t {
+            if (((b.Desc().packages >> package) & 1u) == 0)
+                return TQ8_ERR_NOT_SUPPORTED;
+            return b.LoadFir(bank, taps, count);
+        });
 }
 } // namespace
 
@@ -108,7 +112,9 @@ int32_t GetExtClockDivider2TQ8(TQ8_HANDLE h, int32_t)
 
 int32_t SetExtClockDividersTQ8(TQ8_HANDLE h, int32_t d1, int32_t d2)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.SetExtDividers(d1, d2); });
+    return ChangeSettings(
+        __func__, h, [&](CBoardSettings& s) { return s.SetExtDividers(d1, d2); },
+        [&](IBoardBackend& b) { return b.SetExtDividers(d1, d2); });
 }
 
 int32_t GetPostAdcClockDividerTQ8(TQ8_HANDLE h, int32_t)
@@ -209,7 +215,9 @@ int32_t GetMaxSampleCountForActiveChanSelTQ8(TQ8_HANDLE h, int32_t selection, ui
 
 int32_t SetActiveMemoryRegionTQ8(TQ8_HANDLE h, uint32_t count, uint32_t start)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.SetMemoryRegion(count, start); });
+    return ChangeSettings(
+        __func__, h, [&](CBoardSettings& s) { return s.SetMemoryRegion(count, start); },
+        [&](IBoardBackend& b) { return b.SetMemoryRegion(count, start); });
 }
 
 int32_t GetActiveMemoryRegionTQ8(TQ8_HANDLE h, uint32_t* count, uint32_t* start, int32_t)
@@ -252,7 +260,7 @@ TQ8_INT_SETTING(DcOffsetCh4, DcOffsetCh4)
 
 int32_t CenterSignalTQ8(TQ8_HANDLE h, int32_t channel, int32_t target)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.CenterSignal(channel, target); });
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) { return b.CenterSignal(channel, target); });
 }
 
 // ---- ZAB
@@ -269,7 +277,9 @@ TQ8_INT_SETTING(BoardProcessingEnable, BoardProcessingEnable)
 
 int32_t SetBoardProcessingParamTQ8(TQ8_HANDLE h, uint16_t index, uint16_t value)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.SetProcessingParam(index, value); });
+    return ChangeSettings(
+        __func__, h, [&](CBoardSettings& s) { return s.SetProcessingParam(index, value); },
+        [&](IBoardBackend& b) { return b.SetProcessingParam(index, value); });
 }
 
 int32_t FLPC2_SetDecimationFactorTQ8(TQ8_HANDLE h, uint32_t exponent)

@@ -3,10 +3,12 @@
 // looked up, never dereferenced, and a deleted or made-up value is simply
 // not found. A board has at most one session, from its creation to its
 // deletion.
-// Threads: every caller of the library; the mutex guards the table.
+// Threads: every caller of the library; the mutex guards the table, the
+// arming hold orders settings changes against arming.
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -29,9 +31,15 @@ public:
     std::vector<std::shared_ptr<CRecordingSession>> RemoveAll();
     // True while a session of the board is recording.
     bool IsRecording(const IBoardBackend* board) const;
+    // A settings change checks the recordings and applies under a shared
+    // hold, a session arms under the sole one: no change slips in between
+    // the check that let it pass and an arming.
+    std::shared_lock<std::shared_mutex> HoldForChange() const { return std::shared_lock(m_arming); }
+    std::unique_lock<std::shared_mutex> HoldForArming() const { return std::unique_lock(m_arming); }
 
 private:
     mutable std::mutex m_mutex;
+    mutable std::shared_mutex m_arming;
     std::unordered_map<uint64_t, std::shared_ptr<CRecordingSession>> m_table;
     uint64_t m_next = 1;
 };

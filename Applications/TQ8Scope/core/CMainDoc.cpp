@@ -24,6 +24,7 @@
 #include "CommandIds.h"
 #include "ErrorBeep.h"
 #include "ErrorBox.h"
+#include "RecordingBoards.h"
 #include "FileNames.h"
 #include "FileDialog.h"
 #include "IActionForm.h"
@@ -541,7 +542,9 @@ void CMainDoc::CopySettingsToDevices(bool all)
     }
     // Only boards with a document can take the settings.
     std::erase_if(list, [this](TQ8_HANDLE h) { return h == m_device || !DocumentOf(h); });
-    if (list.empty()) {
+    // A recording board keeps the settings its files are described with.
+    const CDeviceManagerTQ8::HandleList left = TakeOutRecordingBoards(*m_devices, list);
+    if (list.empty() && left.empty()) {
         vlt::ErrorBeep();
         return;
     }
@@ -551,6 +554,8 @@ void CMainDoc::CopySettingsToDevices(bool all)
             ShowDeviceErrorBox(result, L"Failed to copy hardware settings: ", h, MB_OKCANCEL | MB_ICONERROR) == IDCANCEL)
             break;
     }
+    if (!left.empty())
+        ShowStatusText(L"Hardware settings not copied to " + RecordingBoardsText(left, L"; "), 0);
 }
 
 // ---- Hardware commands ---------------------------------------------------------

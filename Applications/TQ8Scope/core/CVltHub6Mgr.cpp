@@ -17,6 +17,7 @@
 #include "ComCreate.h"
 #include "ErrorBox.h"
 #include "MessageBox.h"
+#include "RecordingBoards.h"
 #include "SafeArray.h"
 #include "TextConv.h"
 
@@ -338,12 +339,28 @@ int32_t CVltHub6Mgr::CSyncInst::TakeClock(TQ8_HANDLE board) const
 
 std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
 {
-    std::wstring refused;
+    std::wstring refused = RecordingRefusals();
     for (int i = 0; i < kOutputCount; ++i)
         if (GetOutputDocument(i))
             if (const int32_t rc = ExternalClockRefusal(m_outputs[i], rate); rc != 0)
                 AddRefusal(refused, rc, m_outputs[i]);
     return refused;
+}
+
+// A recording board on the unit's clock, bound or a bound board's slave,
+// keeps its rate until its recording ends.
+std::wstring CVltHub6Mgr::CSyncInst::RecordingRefusals() const
+{
+    CDeviceManagerTQ8* devices = m_manager ? m_manager->GetDeviceManager() : nullptr;
+    if (!devices)
+        return {};
+    CDeviceManagerTQ8::HandleList clocked;
+    for (int i = 0; i < kOutputCount; ++i)
+        if (GetOutputDocument(i)) {
+            clocked.push_back(m_outputs[i]);
+            devices->GetSlaves(m_outputs[i], clocked);
+        }
+    return RecordingBoardsText(RecordingBoardsAmong(*devices, clocked), L"\n");
 }
 
 int32_t CVltHub6Mgr::CSyncInst::ClockRefusal(TQ8_HANDLE board, int32_t source, int32_t divider1,

@@ -67,8 +67,12 @@ public:
         // nothing; the text names those boards in the same way.
         bool SetClockRate(double rate);
         // The bound boards that cannot run at rate, one line each with the
-        // library's text; empty when all can.
+        // library's text, after those that record or have a slave that
+        // records (RecordingRefusals); empty when all can.
         std::wstring RateRefusals(double rate) const;
+        // The bound boards and their slaves that record, one line each;
+        // empty when none does.
+        std::wstring RecordingRefusals() const;
         // The library's code for the rate the unit's clock would give the
         // board's ADC on that source and those dividers when the board does
         // not run at it; 0 when it does, when the source is not the external

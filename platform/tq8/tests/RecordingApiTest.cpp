@@ -636,17 +636,10 @@ TEST_P(BoardRecordingTest, AcquisitionSizeMustFitBoardMemory)
     ASSERT_EQ(SetActiveChannelsTQ8(h, 0), TQ8_OK);
     ASSERT_EQ(TQ8Sim_SetTimeFactor(10), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
-    // Changed while recording: the next acquisition fails, and so does the
-    // session, keeping what it wrote.
-    ASSERT_EQ(SetActiveChannelsTQ8(h, 5), TQ8_OK);
-    ASSERT_TRUE(WaitForEnd(s));
-    TQ8_REC_SESSION_PROGRESS p{};
-    const std::wstring text = ErrorTextOf(s, p);
-    EXPECT_EQ(p.Rpr_status, TQ8_REC_STATUS_FAILED);
-    EXPECT_EQ(p.Rpr_errorCode, TQ8_ERR_OUT_OF_BOUNDS);
-    EXPECT_NE(text.find(L"Acquisition failed"), std::wstring::npos);
-    EXPECT_EQ(std::filesystem::file_size(m_path), p.Rpr_samplesRecorded);
-    EXPECT_NE(ReadText(m_path + ".vrdc").find("<Result>failed</Result>"), std::string::npos);
+    // Not changed while recording: the recording holds it.
+    EXPECT_EQ(SetActiveChannelsTQ8(h, 5), TQ8_ERR_BUSY);
+    EXPECT_EQ(AbortRecordingSessionTQ8(s), TQ8_OK);
+    EXPECT_EQ(Progress(s).Rpr_status, TQ8_REC_STATUS_COMPLETED);
     EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);
 }
 

@@ -36,15 +36,8 @@ protected:
     // Builds the board's session record into a file in the scratch folder.
     CRecParamsManager::CDevState& Params(TestDoc& doc, uint64_t samples)
     {
-        CRecParamsManager::CDevState& state = manager.GetDeviceParams(doc.GetDeviceHandle());
-        state.RecParams.RecDurType = samples ? CRecParams::kDurSamples : CRecParams::kDurNoLimit;
-        state.RecParams.DurSamples = samples;
-        state.RecParams.AcqSamples = 65536;
-        state.RecParams.DestFileOpts.Pathname1 = L"rec" + std::to_wstring(++files) + L".rd8";
-        const std::wstring base = vlt::Utf8ToWide(dir->Str());
-        EXPECT_TRUE(state.RecParams.BuildSessionParams(doc.GetDeviceHandle(), manager, state.SessionParams,
-                                                       base.c_str()));
-        return state;
+        return RecordingParams(manager, doc, samples, vlt::Utf8ToWide(dir->Str()),
+                               L"rec" + std::to_wstring(++files) + L".rd8");
     }
     TQ8_REC_SESSION_PROGRESS Progress(TestDoc& doc)
     {

@@ -612,6 +612,33 @@ TEST_F(MainDocSettingsTest, CopyToAllCopiesToBoardsWithADocumentOnly)
     EXPECT_NE(std::find(target.hints.begin(), target.hints.end(), dochint::kAcquisitionRegion), target.hints.end());
 }
 
+// "Copy Settings To All Other Devices" leaves a recording board as it is:
+// the others are copied, and the status says which board was left and why.
+TEST_F(MainDocSettingsTest, CopyToAllLeavesARecordingBoardAsItIs)
+{
+    TestDoc& source = NewDoc();
+    TestDoc& recording = NewDoc();
+    TestDoc& idle = NewDoc();
+    const TQ8_HANDLE held = recording.GetDeviceHandle();
+    ASSERT_EQ(SetActiveChannelsTQ8(source.GetDeviceHandle(), 10), 0); // one channel, interleaved
+    const int32_t selection = GetActiveChannelsTQ8(held, 0);
+    ASSERT_NE(selection, 10);
+    CRecParamsManager manager;
+    const std::wstring folder = vlt::Utf8ToWide(dir->Str());
+    ASSERT_TRUE(StartRecording(manager, recording, folder, L"held.rd8"));
+    source.CopySettingsToDevices(true);
+    EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_EQ(GetActiveChannelsTQ8(idle.GetDeviceHandle(), 0), 10);
+    EXPECT_EQ(idle.CountTexts(L"Hardware settings copied"), 1u);
+    EXPECT_EQ(recording.CountTexts(L"Hardware settings copied"), 0u);
+    ASSERT_FALSE(source.texts.empty());
+    EXPECT_EQ(source.texts.back(), L"Hardware settings not copied to " + ErrorBoxNamePrefix(held)
+                                       + L"this device is currently in a data recording");
+    EXPECT_EQ(GetActiveChannelsTQ8(held, 0), selection);
+    ASSERT_TRUE(recording.EndRecordingSession(nullptr));
+    ExpectRecordedAsTheBoardSamples(folder + L"/held.rd8", held);
+}
+
 TEST_F(MainDocSettingsTest, CopyToAllWithoutOtherDocumentsBeeps)
 {
     TestDoc& source = NewDoc();

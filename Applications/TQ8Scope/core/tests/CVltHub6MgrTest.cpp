@@ -541,6 +541,69 @@ TEST_F(Hub6MgrTest, ClockRateRefusedByOneOfThreeBoardsIsReported)
     EXPECT_EQ(m_syncCount(6000), 1u);
 }
 
+// A board on the unit's clock that records, bound to it or the slave of a
+// bound master, keeps its rate until its recording ends: the unit's rate
+// stays, set from a clock page or from the unit's own page, and the
+// refusal names the board.
+TEST_F(Hub6MgrTest, ARecordingBoardOnTheUnitsClockKeepsItsRate)
+{
+    TQ8SIM_BOARD_DESC desc;
+    TQ8Sim_DefaultBoardDesc(&desc, 5001);
+    desc.syncConfig = 1;
+    desc.masterSlave = 1;
+    auto& master = NewLocalDoc(desc);
+    TQ8Sim_DefaultBoardDesc(&desc, 5002);
+    desc.masterSlave = 2;
+    auto& slave = NewLocalDoc(desc);
+    auto& bound = SyncBoardDoc(5003);
+    const TQ8_HANDLE m = master.GetDeviceHandle();
+    const TQ8_HANDLE s = slave.GetDeviceHandle();
+    ASSERT_EQ(SetAdcClockSourceTQ8(m, TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetAdcClockSourceTQ8(s, 2), 0); // "Slave #1"
+    const int32_t id = mgr->AddVirtual();
+    auto* inst = mgr->FindInstance(id);
+    ASSERT_TRUE(inst->SetOutputDevice(0, m));
+    ASSERT_TRUE(devices->SetSlaveMaster(s, m)); // on the master's clock, the unit's
+    ASSERT_TRUE(inst->SetOutputDevice(1, bound.GetDeviceHandle()));
+    double unitRate = 0.0;
+    ASSERT_EQ(inst->GetObject()->GetDeviceClockRate(&unitRate), S_OK);
+    ASSERT_NE(unitRate, 1000.0);
+    const std::wstring folder = vlt::Utf8ToWide(m_dir.Str());
+    CRecParamsManager manager;
+    for (doc_test::TestDoc* doc : {&master, &slave}) {
+        const TQ8_HANDLE held = doc->GetDeviceHandle();
+        SCOPED_TRACE(held == m ? "bound" : "slave");
+        double rate = 0.0;
+        ASSERT_EQ(GetEffectiveAcqRateTQ8(held, &rate), 0);
+        boxes.Clear();
+        ASSERT_TRUE(StartRecording(manager, *doc, folder, L"held.rd8")) << vlt::WideToUtf8(boxes.LastText());
+        const std::wstring refused = ErrorBoxNamePrefix(held) + L"this device is currently in a data recording";
+        EXPECT_FALSE(inst->SetClockRate(1000.0));
+        EXPECT_EQ(mgr->GetLastErrorText(), refused);
+        devmgr_test::DialogAnswer answer([](QDialog* dlg) {
+            auto* rate = dlg->findChild<QDoubleSpinBox*>("clockRate");
+            ASSERT_NE(rate, nullptr);
+            rate->setValue(1000.0);
+            dlg->accept();
+        });
+        EXPECT_TRUE(mgr->ShowDeviceSettings(id, nullptr, 0));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.LastText(), kHub6RateRefusedContext + refused);
+        double now = 0.0;
+        ASSERT_EQ(inst->GetObject()->GetDeviceClockRate(&now), S_OK);
+        EXPECT_EQ(now, unitRate);
+        EXPECT_EQ(ExternalRate(bound.GetDeviceHandle()), unitRate);
+        EXPECT_TRUE(mgr->changed.empty());
+        ASSERT_TRUE(doc->EndRecordingSession(nullptr));
+        ExpectRecordedAsTheBoardSamples(folder + L"/held.rd8", held);
+        double after = 0.0;
+        ASSERT_EQ(GetEffectiveAcqRateTQ8(held, &after), 0);
+        EXPECT_EQ(after, rate);
+    }
+    // Ended, the recordings hold nothing.
+    EXPECT_TRUE(inst->SetClockRate(1000.0));
+}
+
 TEST_F(Hub6MgrTest, RemoteUnitOfAServiceHost)
 {
     auto& host = Host({8001});

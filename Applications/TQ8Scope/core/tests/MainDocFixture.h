@@ -77,6 +77,39 @@ protected:
     {
         return doc_test::PumpUntil([&] { return !(doc.GetStateFlags() & docstate::kAcquiring); });
     }
+    // The board's session record for a recording into folder/name, as the
+    // recording window builds it; 0 samples: no limit.
+    static CRecParamsManager::CDevState& RecordingParams(CRecParamsManager& manager, CMainDoc& doc, uint64_t samples,
+                                                        const std::wstring& folder, const std::wstring& name)
+    {
+        CRecParamsManager::CDevState& state = manager.GetDeviceParams(doc.GetDeviceHandle());
+        state.RecParams.RecDurType = samples ? CRecParams::kDurSamples : CRecParams::kDurNoLimit;
+        state.RecParams.DurSamples = samples;
+        state.RecParams.AcqSamples = 65536;
+        state.RecParams.DestFileOpts.Pathname1 = name;
+        EXPECT_TRUE(
+            state.RecParams.BuildSessionParams(doc.GetDeviceHandle(), manager, state.SessionParams, folder.c_str()));
+        return state;
+    }
+    // The board, ended its recording into path, samples as the file's
+    // context says: the same channel count and rate.
+    static void ExpectRecordedAsTheBoardSamples(const std::wstring& path, TQ8_HANDLE board)
+    {
+        TQ8_RECORDED_DATA_INFO info{};
+        info.size = sizeof info;
+        ASSERT_EQ(GetRecordedDataInfoWTQ8(path.c_str(), &info, nullptr), 0);
+        double rate = 0.0;
+        ASSERT_EQ(GetEffectiveAcqRateTQ8(board, &rate), 0);
+        EXPECT_EQ(int32_t(info.channelCount), GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(board, 0)));
+        EXPECT_EQ(info.samplingRateMHz, rate);
+    }
+    // The board records into folder/name until its recording is ended.
+    static bool StartRecording(CRecParamsManager& manager, CMainDoc& doc, const std::wstring& folder,
+                               const std::wstring& name)
+    {
+        CRecParamsManager::CDevState& params = RecordingParams(manager, doc, 0, folder, name);
+        return doc.CreateRecordingSession(manager, params) && doc.ArmRecordingSession();
+    }
 
     vlt::MessageBoxRecorder boxes;
     std::unique_ptr<CDeviceManagerTQ8> devices;

@@ -406,6 +406,59 @@ TEST_F(RemoteBoardTest, RecordingsAreWrittenOnTheServerInsideItsServedFolders)
     EXPECT_FALSE(fs::exists(fs::path(m_root).parent_path() / "escape.rd8"));
 }
 
+// A board that records for one client keeps what it samples and how fast
+// until the recording ends: the server refuses a change as busy, from
+// another client and from the recording one, a settings copy included.
+TEST_F(RemoteBoardTest, ARecordingBoardTakesNoChangeOfWhatItSamples)
+{
+    fs::create_directories(m_root + "/rec");
+    TQ8_HANDLE a = Remote(kBoardA);
+    TQ8_HANDLE b = Remote(kBoardA);
+    TQ8_HANDLE idle = Remote(kBoardB);
+    ASSERT_TRUE(a && b && idle);
+    ASSERT_EQ(SetActiveChannelsTQ8(idle, 5), TQ8_OK); // one channel
+    const int32_t selection = GetActiveChannelsTQ8(a, 0);
+    double rate = 0;
+    ASSERT_EQ(GetEffectiveAcqRateTQ8(a, &rate), TQ8_OK);
+    ASSERT_EQ(TQ8Sim_SetTimeFactor(100), TQ8_OK);
+    TQ8_FILE_WRITE_PARAMS files{};
+    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\rec\\held.rd8");
+    params.Rsp_samplesToRecord = 0; // until stopped
+    TQ8_REC_SESSION session = nullptr;
+    ASSERT_EQ(CreateRecordingSessionTQ8(a, &params, &session), TQ8_OK);
+    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    for (TQ8_HANDLE by : {b, a}) {
+        SCOPED_TRACE(by == a ? "the recording client" : "another client");
+        EXPECT_EQ(CopyHardwareSettingsTQ8(by, idle), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetActiveChannelsTQ8(by, 5), TQ8_ERR_BUSY);
+        EXPECT_EQ(GetActiveChannelsTQ8(by, 1), selection);
+        EXPECT_EQ(SetInternalAdcClockRateTQ8(by, 1000), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetDcOffsetCh1TQ8(by, 100), TQ8_ERR_BUSY);
+    }
+    int32_t rc = TQ8_OK;
+    TQ8_REC_SESSION_PROGRESS progress{};
+    for (int i = 0; i < 500 && rc == TQ8_OK && progress.Rpr_samplesRecorded < 2 * 65536; ++i) {
+        usleep(10000);
+        progress = Poll(session, rc);
+    }
+    EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_RUNNING);
+    ASSERT_EQ(AbortRecordingSessionTQ8(session), TQ8_OK);
+    progress = PollUntilEnded(session, rc, 10);
+    EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_COMPLETED);
+    EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+    EXPECT_EQ(fs::file_size(m_root + "/rec/held.rd8"), progress.Rpr_samplesRecorded);
+    const std::string context = ReadTestFile(m_root + "/rec/held.rd8.vrdc");
+    EXPECT_NE(context.find("<ChannelCount>" + std::to_string(GetChannelCountFromChanSelTQ8(selection))
+                           + "</ChannelCount>"),
+              std::string::npos)
+        << context;
+    double after = 0;
+    ASSERT_EQ(GetEffectiveAcqRateTQ8(b, &after), TQ8_OK);
+    EXPECT_EQ(after, rate);
+    EXPECT_EQ(GetActiveChannelsTQ8(b, 0), selection);
+    EXPECT_EQ(SetActiveChannelsTQ8(b, 5), TQ8_OK); // the recording has ended
+}
+
 // The server says why it refuses a path, naming it; and its library why it
 // refuses a setting. Recordings and saves alike.
 TEST_F(RemoteBoardTest, RefusedPathsAndSettingsAreExplained)
