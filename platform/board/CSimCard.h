@@ -15,9 +15,10 @@
 // a switch from mode 1 to modes 2, 3, 5, 6 or 8 runs an acquisition of the
 // board model, with the settings decoded from the control registers, clocked
 // as register 5 selects (clock generator 0, or the outside clock the card was
-// last given), on the card's acquisition thread, and raises
-// the samples-complete interrupt when it ends; mode 4 streams rendered
-// samples through the DMA engine, clocked the same way; mode 9 moves host memory into sample RAM.
+// last given), on the card's acquisition thread, and raises the
+// samples-complete interrupt when it ends; mode 4 streams rendered samples
+// through the DMA engine, clocked the same way; mode 9 moves host memory
+// into sample RAM.
 // Register 4 bit 23 written set is the software trigger.
 // While an acquisition runs, or the engine streams in mode 4, the status
 // register shows busy bits 1 and 2.
