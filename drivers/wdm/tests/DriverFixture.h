@@ -20,7 +20,7 @@
 class DriverTest : public ::testing::Test {
 protected:
     using Handle = kern::CUserProcess::Handle;
-    static constexpr double kMasterClockMHz = 1000;
+    static constexpr double kOutsideClockMHz = 1000;
 
     void SetUp() override
     {
@@ -54,14 +54,14 @@ protected:
         return spec;
     }
 
-    // The driver presets a master's clock as the source: each card has one
-    // at its input.
+    // The driver presets an outside clock source: each card has a clock at
+    // its outside input.
     size_t Arrive(const kern::CardSpec& spec = Card())
     {
         size_t slot = 0;
         EXPECT_EQ(m_bus->Arrive(spec, &slot), kern::STATUS_SUCCESS);
         if (m_bus->IsPlugged(slot))
-            m_bus->Card(slot).SetOutsideClock({kMasterClockMHz});
+            m_bus->Card(slot).SetOutsideClock({kOutsideClockMHz});
         return slot;
     }
 

@@ -14,7 +14,7 @@
 
 class LocalBoardTest : public ::testing::Test {
 protected:
-    static constexpr double kMasterClockMHz = 1000;
+    static constexpr double kOutsideClockMHz = 1000;
 
     void SetUp() override
     {
@@ -42,14 +42,14 @@ protected:
         return card;
     }
 
-    // The driver presets a master's clock as the source: each card has one
-    // at its input.
+    // The driver presets an outside clock source: each card has a clock at
+    // its outside input.
     size_t Arrive(uint32_t serial)
     {
         size_t slot = 0;
         EXPECT_EQ(m_bus->Arrive(Card(serial), &slot), kern::STATUS_SUCCESS);
         if (m_bus->IsPlugged(slot))
-            m_bus->Card(slot).SetOutsideClock({kMasterClockMHz});
+            m_bus->Card(slot).SetOutsideClock({kOutsideClockMHz});
         return slot;
     }
 
