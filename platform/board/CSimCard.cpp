@@ -232,17 +232,37 @@ void CSimCard::SwitchMode(uint32_t mode)
     m_acquisition = std::thread([this, mode, epoch] { Acquire(mode, epoch); });
 }
 
+void CSimCard::SetOutsideClock(const OutsideClock& clock)
+{
+    std::lock_guard lock(m_lock);
+    m_outsideClock = clock;
+}
+
+int32_t CSimCard::RunClocked(const std::function<int32_t()>& body)
+{
+    {
+        std::lock_guard lock(m_lock);
+        const double internal = m_control.ClockGen(0).OutputMHz(0);
+        if (internal > 0)
+            m_board.Set(SettingId::InternalAdcClockRate, internal);
+        m_board.Set(SettingId::ExternalClockRate, m_outsideClock.mhz);
+        m_board.SetExtDividers(m_outsideClock.divider1, m_outsideClock.divider2);
+    }
+    const int32_t rc = body();
+    // Unknown to the model between runs: it takes every selection its
+    // registers are given, as the card does, unchecked against an outside
+    // rate.
+    m_board.Set(SettingId::ExternalClockRate, 0);
+    return rc;
+}
+
 void CSimCard::Acquire(uint32_t mode, uint64_t epoch)
 {
-    // The converters run on what clock generator 0 was programmed to give.
-    const double rate = m_control.ClockGen(0).OutputMHz(0);
-    if (rate > 0) {
-        m_board.Set(SettingId::AdcClockSource, 0);
-        m_board.Set(SettingId::InternalAdcClockRate, rate);
-    }
-    const auto start = static_cast<uint32_t>(m_board.Get(SettingId::MemoryRegionStart));
-    const auto count = static_cast<uint32_t>(m_board.Get(SettingId::MemoryRegionCount));
-    const int32_t rc = m_board.Acquire(TargetOf(mode), start, count, epoch);
+    const int32_t rc = RunClocked([&] {
+        const auto start = static_cast<uint32_t>(m_board.Get(SettingId::MemoryRegionStart));
+        const auto count = static_cast<uint32_t>(m_board.Get(SettingId::MemoryRegionCount));
+        return m_board.Acquire(TargetOf(mode), start, count, epoch);
+    });
     m_acquiring = false;
     // A cancelled acquisition (back to mode 1) raises nothing.
     if (rc != TQ8_ERR_CANCELLED)
@@ -256,7 +276,7 @@ void CSimCard::MoveDma(uint64_t busAddress, uint32_t bytes)
         return;
     const uint32_t mode = m_mode.load();
     if (mode == TQ8_MODE_PCI_BUFFERED_ACQ) {
-        if (m_board.StartPciAcquisition(bytes, host) != TQ8_OK)
+        if (RunClocked([&] { return m_board.StartPciAcquisition(bytes, host); }) != TQ8_OK)
             std::memset(host, 0, bytes);
         return;
     }

@@ -13,15 +13,17 @@
 // position on), the time-stamp queue (register 14 takes the next entry and
 // answers its high word, register 15 its low word), and the operating mode:
 // a switch from mode 1 to modes 2, 3, 5, 6 or 8 runs an acquisition of the
-// board model, with the settings decoded from the control registers and the
-// rate of clock generator 0, on the card's acquisition thread, and raises
-// the samples-complete interrupt when it ends; mode 4 streams rendered
-// samples through the DMA engine; mode 9 moves host memory into sample RAM.
+// board model, with the settings decoded from the control registers, clocked
+// as register 5 selects (clock generator 0, or the outside clock the card was
+// last given), on the card's acquisition thread, and raises the
+// samples-complete interrupt when it ends; mode 4 streams rendered samples
+// through the DMA engine, clocked the same way; mode 9 moves host memory
+// into sample RAM.
 // Register 4 bit 23 written set is the software trigger.
 // While an acquisition runs, or the engine streams in mode 4, the status
 // register shows busy bits 1 and 2.
-// Threads: the driver's threads through the windows, and the card's acquisition thread; the lock guards the
-// chip models behind windows 1 and 2.
+// Threads: the driver's threads through the windows, the library's through SetOutsideClock, and the card's
+// acquisition thread; the lock guards the chip models behind windows 1 and 2 and the outside clock.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -78,6 +80,16 @@ public:
     void SetTimeSource(TimeSource now) { m_now = std::move(now); }
     // Set before the bus reaches the windows.
     void SetBusAccess(BusAccess access) { m_busAccess = std::move(access); }
+    // What the outside clock input carries (an external clock, or a slave's
+    // master's clock; 0 while not known) and the dividers set for an
+    // external one. No register carries them: in this simulation whoever
+    // knows the cable, the device library, hands them over.
+    struct OutsideClock {
+        double mhz = 0;
+        int32_t divider1 = 1;
+        int32_t divider2 = 1;
+    };
+    void SetOutsideClock(const OutsideClock& clock);
     CDmaEngine& Dma() { return m_dma; }
     // Where the next transfer reads (or, in mode 9, writes) sample RAM.
     uint64_t ReadPosition() const { return m_readPosition.load(); }
@@ -101,6 +113,9 @@ private:
     void WriteControl(uint32_t index, uint32_t value);
     void SwitchMode(uint32_t mode);
     void Acquire(uint32_t mode, uint64_t epoch);
+    // Runs body on the model clocked as the card is (register 5's source:
+    // clock generator 0, or the outside clock through its dividers).
+    int32_t RunClocked(const std::function<int32_t()>& body);
     void MoveDma(uint64_t busAddress, uint32_t bytes);
     void JoinAcquisition();
 
@@ -118,6 +133,7 @@ private:
     std::atomic<uint64_t> m_readPosition{0};
     std::atomic<bool> m_acquiring{false};
     uint64_t m_timestampLatch = 0;
+    OutsideClock m_outsideClock;
     std::thread m_acquisition;
     // Last: its thread stops before anything it reaches goes.
     CDmaEngine m_dma;

@@ -7,12 +7,14 @@
 #include <numeric>
 #include <vector>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <thread>
 
 #include "CScanFirmwareTarget.h"
 #include "CScanPortLink.h"
 #include "CSimBoard.h"
+#include "CSimCard.h"
 #include "CSimClock.h"
 #include "ChannelSelection.h"
 #include "DeviceRegisterCodec.h"
@@ -219,7 +221,24 @@ int32_t CDriverBoardBackend::WriteDifference(const CBoardSettings& before, const
     if (all || rate != before.Get(SettingId::InternalAdcClockRate))
         if (const int32_t rc = WriteRate(rate); rc != TQ8_OK)
             return rc;
+    TellOutsideClock(before, after, all);
     return WriteClockManagerReset(before, after, all);
+}
+
+// What reaches the outside clock input is no register's: the library was
+// told it (the external clock's rate, or the master's), and in this
+// simulation the cable carries what the library was told, as a virtual
+// board's does. The dividers go along: the driver has no call for them.
+void CDriverBoardBackend::TellOutsideClock(const CBoardSettings& before, const CBoardSettings& after, bool all)
+{
+    constexpr SettingId kOutside[] = {SettingId::ExternalClockRate, SettingId::ExtClockDivider1,
+                                      SettingId::ExtClockDivider2};
+    if (!all && std::none_of(std::begin(kOutside), std::end(kOutside),
+                             [&](SettingId id) { return before.Get(id) != after.Get(id); }))
+        return;
+    if (const auto card = m_bus->Card(m_desc.serial))
+        card->SetOutsideClock({after.Get(SettingId::ExternalClockRate), after.GetInt(SettingId::ExtClockDivider1),
+                               after.GetInt(SettingId::ExtClockDivider2)});
 }
 
 // The driver resets the clock managers before the next acquisition once

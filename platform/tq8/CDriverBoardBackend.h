@@ -123,6 +123,8 @@ private:
     int32_t WriteClockManagerReset(const CBoardSettings& before, const CBoardSettings& after, bool all);
     int32_t WriteDcOffsets(const CBoardSettings& before, const CBoardSettings& after, bool all);
     int32_t WriteRate(double mhz);
+    // Hands the card what its outside clock input carries, as the settings say.
+    void TellOutsideClock(const CBoardSettings& before, const CBoardSettings& after, bool all);
     // A masked write of a chip register behind a serial port (kinds 1-4).
     int32_t WriteChip(uint32_t kind, uint32_t port, Placement at, uint32_t chipRegister, uint32_t mask, uint32_t value);
     int32_t WaitStream(uint32_t timeoutMs);

@@ -83,13 +83,18 @@ long CLocalBus::SlotOf(uint32_t serial) const
     return -1;
 }
 
-std::shared_ptr<CSimBoard> CLocalBus::Model(uint32_t serial)
+std::shared_ptr<CSimCard> CLocalBus::Card(uint32_t serial)
 {
     std::lock_guard lock(m_mutex);
     const long slot = SlotOf(serial);
     // The card itself is held: a surprise removal ends when the last handle
-    // closes, on whatever thread, and must not take the model from a caller.
-    const auto card = slot < 0 ? nullptr : m_bus->SharedCard(static_cast<size_t>(slot));
+    // closes, on whatever thread, and must not take the card from a caller.
+    return slot < 0 ? nullptr : m_bus->SharedCard(static_cast<size_t>(slot));
+}
+
+std::shared_ptr<CSimBoard> CLocalBus::Model(uint32_t serial)
+{
+    const auto card = Card(serial);
     return card ? std::shared_ptr<CSimBoard>(card, &card->Board()) : nullptr;
 }
 

@@ -29,6 +29,8 @@ class CUserProcess;
 
 namespace tq8 {
 
+class CSimCard;
+
 class CLocalBus {
 public:
     // Loads the driver named by TQ8_SIM_DRIVER (else the one built beside
@@ -41,6 +43,8 @@ public:
     kern::CUserProcess& Process() { return *m_process; }
     // Plugs and starts a card built from the declaration.
     int32_t Arrive(const BoardDescription& desc);
+    // A card still plugged, or nullptr; it lives on while held.
+    std::shared_ptr<CSimCard> Card(uint32_t serial);
     // The model behind a card still plugged; it keeps the card alive.
     std::shared_ptr<CSimBoard> Model(uint32_t serial);
     // A surprise removal of the card; the removal ends with the last handle.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 
 #include "AtomicFile.h"
 #include "CAdvDstFileOptsDlg.h"
+#include "CComPtr.h"
 #include "CMainDoc.h"
 #include "CSaveBrdDataCtx.h"
 #include "IScopePanel.h"
@@ -225,32 +227,59 @@ void CSaveBrdDataDlg::OnAllRam()
     m_count->setEditText(Q(FormatWithThousandsSeparator(size)));
 }
 
-bool CSaveBrdDataDlg::ReadScopePlot(bool& haveStart, uint32_t& start, bool& haveWidth, uint32_t& width)
+bool CSaveBrdDataDlg::ReadScopePlot(bool& haveStart, uint64_t& start, bool& haveWidth, uint32_t& width,
+                                    uint32_t& channels)
 {
     IScopePanel* panel = m_doc.GetScopeFormView();
     IScopeTQ8* plot = panel ? panel->GetScopeControl() : nullptr;
     if (!plot)
         return false;
-    uint64_t first = 0;
-    haveStart = SUCCEEDED(plot->get_StartSample(&first)) && first <= UINT32_MAX;
-    start = haveStart ? static_cast<uint32_t>(first) : 0;
+    haveStart = SUCCEEDED(plot->get_StartSample(&start));
     haveWidth = SUCCEEDED(plot->get_PageWidth(&width));
+    channels = PlottedChannels(*panel, *plot);
     return true;
 }
 
+// The channels of the board memory's source in the plot (it keeps those of
+// the acquisition it shows), else those the board acquires now.
+uint32_t CSaveBrdDataDlg::PlottedChannels(const IScopePanel& panel, IScopeTQ8& plot) const
+{
+    uint32_t count = 0;
+    std::vector<uint32_t> ids;
+    if (SUCCEEDED(plot.GetChannelSourceCount(&count)) && count > 0) {
+        ids.resize(count);
+        if (FAILED(plot.EnumChannelSourceIds(&count, ids.data())))
+            count = 0;
+        ids.resize(std::min<size_t>(count, ids.size()));
+    }
+    for (uint32_t id : ids) {
+        if (panel.GetSourceArbiter(id) != m_doc.GetChannelArbiter())
+            continue;
+        CComPtr<IScopeTQ8ChannelSource> source;
+        uint32_t channels = 0;
+        if (SUCCEEDED(plot.GetChannelSource(id, &source)) && source && SUCCEEDED(source->GetChannelCount(&channels))
+            && channels > 0)
+            return channels;
+    }
+    return static_cast<uint32_t>(std::max(1, GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(m_device, 1))));
+}
+
+// The plot counts frames, the save counts samples of all channels.
 void CSaveBrdDataDlg::OnScopeData()
 {
     bool haveStart = false, haveWidth = false;
-    uint32_t start = 0, width = 0;
-    if (!ReadScopePlot(haveStart, start, haveWidth, width)) {
+    uint64_t start = 0;
+    uint32_t width = 0, channels = 1;
+    if (!ReadScopePlot(haveStart, start, haveWidth, width, channels)) {
         vlt::ErrorBeep();
         return;
     }
     uint32_t ramSize = 0;
-    if (haveStart && GetSampleRamSizeTQ8(m_device, &ramSize) == TQ8_OK && start < ramSize)
-        m_start->setText(QString::number(start));
+    if (haveStart && start < UINT32_MAX / channels && GetSampleRamSizeTQ8(m_device, &ramSize) == TQ8_OK
+        && start * channels < ramSize)
+        m_start->setText(QString::number(start * channels));
     if (haveWidth)
-        m_count->setEditText(Q(FormatWithThousandsSeparator(width)));
+        m_count->setEditText(Q(FormatWithThousandsSeparator(std::min<uint64_t>(uint64_t{width} * channels, UINT32_MAX))));
 }
 
 void CSaveBrdDataDlg::OnAdvanced()

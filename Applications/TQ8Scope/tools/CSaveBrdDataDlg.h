@@ -16,6 +16,8 @@
 
 class CMainDoc;
 class CSaveBrdDataCtx;
+class IScopePanel;
+struct IScopeTQ8;
 class CVltEditBrowseCtrl;
 class QComboBox;
 class QLabel;
@@ -43,8 +45,10 @@ public:
     virtual int32_t ReadFast(uint32_t start, uint32_t count, uint8_t* dma, uint32_t bytes,
                              const TQ8_FILE_WRITE_PARAMS* fwp);
     virtual int32_t ReadBuffered(uint32_t start, uint32_t count, const TQ8_FILE_WRITE_PARAMS* fwp);
-    // The plot's first sample and page width; false without a plot.
-    virtual bool ReadScopePlot(bool& haveStart, uint32_t& start, bool& haveWidth, uint32_t& width);
+    // The plot's first sample and page width, which count frames, and the
+    // channels of a frame of the board memory it shows; false without a plot.
+    virtual bool ReadScopePlot(bool& haveStart, uint64_t& start, bool& haveWidth, uint32_t& width,
+                               uint32_t& channels);
 
     // Parts per ten thousand, 0 for an empty total.
     static int32_t ProgressOf(uint64_t done, uint64_t total);
@@ -62,6 +66,7 @@ private:
     void OnUseCurrent();
     void OnAllRam();
     void OnScopeData();
+    uint32_t PlottedChannels(const IScopePanel& panel, IScopeTQ8& plot) const;
     void OnAdvanced();
     void OnSave();
     bool CheckOutput();

@@ -20,6 +20,7 @@
 class DriverTest : public ::testing::Test {
 protected:
     using Handle = kern::CUserProcess::Handle;
+    static constexpr double kOutsideClockMHz = 1000;
 
     void SetUp() override
     {
@@ -53,10 +54,14 @@ protected:
         return spec;
     }
 
+    // The driver presets an outside clock source: each card has a clock at
+    // its outside input.
     size_t Arrive(const kern::CardSpec& spec = Card())
     {
         size_t slot = 0;
         EXPECT_EQ(m_bus->Arrive(spec, &slot), kern::STATUS_SUCCESS);
+        if (m_bus->IsPlugged(slot))
+            m_bus->Card(slot).SetOutsideClock({kOutsideClockMHz});
         return slot;
     }
 

@@ -1,23 +1,10 @@
-#include <cmath>
-#include <numbers>
 #include <thread>
 #include <vector>
 
 #include "ApiFixture.h"
+#include "ToneLevel.h"
 
 namespace {
-double Bin(const std::vector<uint8_t>& x, size_t stride, size_t offset, double cyclesPerFrame)
-{
-    double re = 0, im = 0;
-    size_t n = 0;
-    for (size_t i = offset; i < x.size(); i += stride, ++n) {
-        double a = 2 * std::numbers::pi * cyclesPerFrame * static_cast<double>(n);
-        re += (x[i] - 128.0) * std::cos(a);
-        im -= (x[i] - 128.0) * std::sin(a);
-    }
-    return std::hypot(re, im) / static_cast<double>(n);
-}
-
 void WaitForMode(TQ8_HANDLE h, int mode)
 {
     while (GetOperatingModeTQ8(h, 1) != mode)
@@ -37,11 +24,54 @@ TEST_P(BoardApiTest, AcquisitionHoldsTheConfiguredTone)
     double rate = 0;
     ASSERT_EQ(GetEffectiveAcqRateTQ8(h, &rate), TQ8_OK);
     // Channel 2 carries 75 MHz with a peak of 80 codes: a DFT bin of 40.
-    EXPECT_NEAR(Bin(x, 2, 1, 75.0 / rate), 40.0, 2.0);
-    EXPECT_LT(Bin(x, 2, 1, 60.0 / rate), 2.0);
+    EXPECT_NEAR(ToneLevel(x, 2, 1, 75.0 / rate), 40.0, 2.0);
+    EXPECT_LT(ToneLevel(x, 2, 1, 60.0 / rate), 2.0);
     // Channel 1 keeps its own default tone, not channel 2's.
-    EXPECT_LT(Bin(x, 2, 0, 75.0 / rate), 2.0);
+    EXPECT_LT(ToneLevel(x, 2, 0, 75.0 / rate), 2.0);
     EXPECT_TRUE(GetSamplesCompleteFlagTQ8(h));
+}
+
+// A 10 MHz tone has rate / 10 samples a period on every clock source: an
+// external clock through its dividers, a master's clock, interleaved or not,
+// acquired to memory or streamed.
+TEST_P(BoardApiTest, SamplesComeAtTheRateOfTheClockSource)
+{
+    struct Clock {
+        int32_t source;
+        double mhz;
+        int32_t divider1;
+        int32_t selection;
+        double rate;
+    };
+    // The third interleaves on a clock the second could not interleave on.
+    const Clock clocks[] = {{TQ8_CLOCK_EXTERNAL, 1100, 1, 5, 1100}, {TQ8_CLOCK_EXTERNAL, 1100, 4, 5, 275},
+                            {TQ8_CLOCK_EXTERNAL, 1100, 1, 10, 2200}, {TQ8_CLOCK_SLAVE1, 1000, 1, 10, 2000},
+                            {TQ8_CLOCK_SLAVE2, 800, 1, 5, 800}};
+    TQ8_HANDLE h = Board();
+    TQ8SIM_SIGNAL sig{sizeof(TQ8SIM_SIGNAL), 0, 10.0, 80.0, 1.0, 0.0, -300.0};
+    ASSERT_EQ(TQ8Sim_SetSignal(1600, 0, &sig), TQ8_OK);
+    constexpr uint32_t kSamples = 1 << 14;
+    std::vector<uint8_t> x(kSamples);
+    for (const Clock& c : clocks) {
+        ASSERT_EQ(SetExternalClockRateTQ8(h, c.mhz), TQ8_OK);
+        ASSERT_EQ(SetExtClockDividersTQ8(h, c.divider1, 1), TQ8_OK);
+        ASSERT_EQ(SetAdcClockSourceTQ8(h, c.source), TQ8_OK);
+        ASSERT_EQ(SetActiveChannelsTQ8(h, c.selection), TQ8_OK);
+        double rate = 0;
+        ASSERT_EQ(GetEffectiveAcqRateTQ8(h, &rate), TQ8_OK);
+        ASSERT_EQ(rate, c.rate);
+        ASSERT_EQ(AcquireToBoardRamTQ8(h, 0, kSamples, 0, 0), TQ8_OK);
+        ASSERT_EQ(ReadSampleRamBufTQ8(h, 0, kSamples, x.data(), 0), TQ8_OK);
+        EXPECT_NEAR(ToneLevel(x, 1, 0, 10.0 / rate), 40.0, 2.0) << c.source << " " << c.rate;
+    }
+    uint8_t* dma = nullptr;
+    ASSERT_EQ(AllocateDmaBufferTQ8(h, kSamples, &dma), TQ8_OK);
+    ASSERT_EQ(SetOperatingModeTQ8(h, TQ8_MODE_PCI_BUFFERED_ACQ), TQ8_OK);
+    ASSERT_EQ(GetPciAcquisitionDataFastTQ8(h, kSamples, dma, 1), TQ8_OK);
+    EXPECT_EQ(WaitForTransferCompleteTQ8(h, 10000), TQ8_OK);
+    EXPECT_EQ(SetOperatingModeTQ8(h, TQ8_MODE_STANDBY), TQ8_OK);
+    x.assign(dma, dma + kSamples);
+    EXPECT_NEAR(ToneLevel(x, 1, 0, 10.0 / 800), 40.0, 2.0);
 }
 
 TEST_P(BoardApiTest, CentringMovesTheMeanToTheTargetAndKeepsTheSettings)

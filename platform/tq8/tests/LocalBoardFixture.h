@@ -14,6 +14,8 @@
 
 class LocalBoardTest : public ::testing::Test {
 protected:
+    static constexpr double kOutsideClockMHz = 1000;
+
     void SetUp() override
     {
         kern::SimUseVirtualClock(true);
@@ -40,10 +42,14 @@ protected:
         return card;
     }
 
+    // The driver presets an outside clock source: each card has a clock at
+    // its outside input.
     size_t Arrive(uint32_t serial)
     {
         size_t slot = 0;
         EXPECT_EQ(m_bus->Arrive(Card(serial), &slot), kern::STATUS_SUCCESS);
+        if (m_bus->IsPlugged(slot))
+            m_bus->Card(slot).SetOutsideClock({kOutsideClockMHz});
         return slot;
     }
 

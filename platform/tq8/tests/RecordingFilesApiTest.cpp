@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "RecordingFixture.h"
+#include "TextConv.h"
+#include "ToneLevel.h"
 
 namespace {
 TQ8_REC_SESSION_PROGRESS_EX ProgressEx(TQ8_REC_SESSION s)
@@ -77,6 +79,27 @@ TEST_P(BoardRecordingTest, FifoOverflowShowsLiveAndFailsWhenAsked)
     FreeMemoryTQ8(p.Rpr_errorText);
     EXPECT_EQ(std::filesystem::file_size(m_path), p.Rpr_samplesRecorded);
     EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);
+}
+
+// The rate the context gives is the one the file's samples came at: a
+// 10 MHz tone on an external 1000 MHz clock repeats every 100 frames.
+TEST_P(BoardRecordingTest, ContextRateIsTheRateOfTheSamples)
+{
+    TQ8_HANDLE h = Board(kSerial);
+    TQ8SIM_SIGNAL sig{sizeof(TQ8SIM_SIGNAL), 0, 10.0, 80.0, 1.0, 0.0, -300.0};
+    ASSERT_EQ(TQ8Sim_SetSignal(kSerial, 0, &sig), TQ8_OK);
+    ASSERT_EQ(SetExternalClockRateTQ8(h, 1000), TQ8_OK);
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_EXTERNAL), TQ8_OK);
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 5), TQ8_OK); // Ch1
+    m_rp.Rsp_samplesToRecord = 65536;
+    RecordToEnd(h);
+    TQ8_RECORDED_DATA_INFO info{};
+    info.size = sizeof info;
+    ASSERT_EQ(GetRecordedDataInfoWTQ8(vlt::Utf8ToWide(m_path).c_str(), &info, nullptr), TQ8_OK);
+    EXPECT_EQ(info.samplingRateMHz, 1000.0);
+    const std::vector<uint8_t> samples = ReadFile(m_path);
+    ASSERT_EQ(samples.size(), 65536u);
+    EXPECT_NEAR(ToneLevel(samples, 1, 0, 10.0 / info.samplingRateMHz), 40.0, 2.0);
 }
 
 TEST_P(BoardRecordingTest, TextRecordingWritesALinePerFrame)

@@ -1,6 +1,7 @@
 // The sync-device manager against the sync device's component library,
 // created by its ProgID from a private registry as the application does.
 #include <type_traits>
+#include <vector>
 
 #include <QDoubleSpinBox>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "MainDocFixture.h"
 #include "TestApp.h"
 #include "TextConv.h"
+#include "ToneLevel.h"
 
 // An instance unbinds its boards when it ends, so a copy must not exist.
 static_assert(!std::is_copy_constructible_v<CVltHub6Mgr::CSyncInst>);
@@ -833,4 +835,49 @@ TEST_F(Hub6MgrTest, DocumentFindsItsOutputAndRunsAtTheSyncDevicesRate)
     // Releasing the board frees the output.
     doc.ReleaseDevice();
     EXPECT_EQ(inst->FindOutputOfDevice(h), -1);
+}
+
+// A local board samples at the rate its document says it runs at: the
+// unit's on External clock, its master's on a master's clock. A 10 MHz tone
+// then has rate / 10 samples a period.
+TEST_F(Hub6MgrTest, LocalBoardsSampleAtTheUnitsOrTheMastersRate)
+{
+    const auto toneAtDocumentRate = [](const CMainDoc& doc, uint32_t serial) {
+        const TQ8_HANDLE h = doc.GetDeviceHandle();
+        TQ8SIM_SIGNAL tone{sizeof tone, 0, 10.0, 80.0, 1.0, 0.0, -300.0};
+        EXPECT_EQ(TQ8Sim_SetSignal(serial, 0, &tone), TQ8_OK);
+        EXPECT_EQ(SetActiveChannelsTQ8(h, 5), TQ8_OK); // Ch1
+        std::vector<uint8_t> x(16384);
+        EXPECT_EQ(AcquireToBoardRamTQ8(h, 0, uint32_t(x.size()), 0, 0), TQ8_OK);
+        EXPECT_EQ(ReadSampleRamBufTQ8(h, 0, uint32_t(x.size()), x.data(), 0), TQ8_OK);
+        return ToneLevel(x, 1, 0, 10.0 / doc.GetAcquisitionRate(false));
+    };
+    TQ8SIM_BOARD_DESC desc;
+    TQ8Sim_DefaultBoardDesc(&desc, 7302);
+    desc.syncConfig = 1;
+    ASSERT_EQ(TQ8Sim_AddLocalBoard(&desc), 0);
+    const TQ8_HANDLE bound = devices->ConnectLocalDevice(desc.serial);
+    ASSERT_NE(bound, nullptr);
+    SyncDoc doc(nullptr, devices.get(), bound, docstate::kLimitPlotData);
+    doc.manager = mgr.get();
+    ASSERT_EQ(SetAdcClockSourceTQ8(bound, TQ8_CLOCK_EXTERNAL), TQ8_OK);
+    const int32_t id = mgr->AddVirtual();
+    CVltHub6Mgr::CSyncInst* inst = mgr->FindInstance(id);
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->GetObject()->SetDeviceClockRate(1100.0), S_OK);
+    ASSERT_TRUE(inst->SetOutputDevice(0, bound)) << mgr->GetLastErrorText();
+    EXPECT_DOUBLE_EQ(doc.GetAcquisitionRate(false), 1100.0);
+    EXPECT_NEAR(toneAtDocumentRate(doc, 7302), 40.0, 2.0);
+
+    TQ8Sim_DefaultBoardDesc(&desc, 7303);
+    desc.masterSlave = 1;
+    doc_test::TestDoc& master = NewLocalDoc(desc);
+    TQ8Sim_DefaultBoardDesc(&desc, 7304);
+    desc.masterSlave = 2;
+    doc_test::TestDoc& slave = NewLocalDoc(desc);
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(master.GetDeviceHandle(), 900.0), TQ8_OK);
+    ASSERT_EQ(SetAdcClockSourceTQ8(slave.GetDeviceHandle(), TQ8_CLOCK_SLAVE1), TQ8_OK);
+    ASSERT_TRUE(devices->SetSlaveMaster(slave.GetDeviceHandle(), master.GetDeviceHandle()));
+    EXPECT_DOUBLE_EQ(slave.GetAcquisitionRate(false), 900.0);
+    EXPECT_NEAR(toneAtDocumentRate(slave, 7304), 40.0, 2.0);
 }

@@ -19,9 +19,11 @@
 #include <QTimer>
 
 #include "BadFiles.h"
+#include "CComPtr.h"
 #include "CVltEditBrowseCtrl.h"
 #include "FullDisk.h"
 #include "RemoteTestHost.h"
+#include "SafeArray.h"
 #include "ScopeTestSupport.h"
 #include "TextConv.h"
 #include "ValueFormat.h"
@@ -50,13 +52,14 @@ public:
         }
         return CSaveBrdDataDlg::ReadBuffered(s, c, f);
     }
-    bool ReadScopePlot(bool& hs, uint32_t& s, bool& hw, uint32_t& w) override
+    bool ReadScopePlot(bool& hs, uint64_t& s, bool& hw, uint32_t& w, uint32_t& channels) override
     {
         if (!plot)
             return false;
         hs = hw = true;
         s = plotStart;
         w = plotWidth;
+        channels = 1;
         return true;
     }
     std::vector<uint64_t> steps;
@@ -442,13 +445,76 @@ TEST_F(SaveScopeDataTest, ScopeDataReadsTheBoardWindowsPlot)
     auto* start = Find<QLineEdit>(dlg, "start");
     start->setText(QStringLiteral("7"));
     Find<QPushButton>(dlg, "scopeData")->click();
+    // The plot counts frames of the board's four channels, the save samples.
     EXPECT_EQ(start->text(), QStringLiteral("7"));
-    EXPECT_EQ(Find<QComboBox>(dlg, "count")->currentText(), QStringLiteral("2,048"));
-    ASSERT_EQ(plot->put_StartSample(4095), S_OK);
+    EXPECT_EQ(Find<QComboBox>(dlg, "count")->currentText(), QStringLiteral("8,192"));
+    ASSERT_EQ(plot->put_StartSample(1024), S_OK);
+    Find<QPushButton>(dlg, "scopeData")->click();
+    EXPECT_EQ(start->text(), QStringLiteral("7"));
+    ASSERT_EQ(plot->put_StartSample(1023), S_OK);
     ASSERT_EQ(plot->put_PageWidth(1000), S_OK);
     Find<QPushButton>(dlg, "scopeData")->click();
-    EXPECT_EQ(start->text(), QStringLiteral("4095"));
-    EXPECT_EQ(Find<QComboBox>(dlg, "count")->currentText(), QStringLiteral("1,000"));
+    EXPECT_EQ(start->text(), QStringLiteral("4092"));
+    EXPECT_EQ(Find<QComboBox>(dlg, "count")->currentText(), QStringLiteral("4,000"));
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// What the plot shows of board memory is what "Scope Data" offers and the
+// save writes, with one, two and four channels a frame.
+TEST_F(SaveScopeDataTest, ScopeDataOffersAndSavesTheShownFrames)
+{
+    form_test::FormDoc& doc = NewDoc();
+    Build(doc);
+    IScopeTQ8* plot = Control();
+    ASSERT_NE(plot, nullptr);
+    const TQ8_HANDLE device = doc.GetDeviceHandle();
+    QTemporaryDir dir;
+    constexpr uint32_t kAcquired = 32768;
+    for (const auto& [selection, channels] : {std::pair{5, 1u}, std::pair{1, 2u}, std::pair{0, 4u}}) {
+        ASSERT_EQ(SetActiveChannelsTQ8(device, selection), TQ8_OK);
+        ASSERT_EQ(AcquireToBoardRamTQ8(device, 0, kAcquired, 0, 0), TQ8_OK);
+        const int32_t id = panel->AddBoardSource(device, &doc);
+        ASSERT_GE(id, 0);
+        ASSERT_EQ(plot->put_PageWidth(kAcquired / channels), S_OK);
+        ASSERT_EQ(plot->put_StartSample(0), S_OK);
+        CSaveBrdDataDlg dlg(nullptr, doc);
+        auto* start = Find<QLineEdit>(dlg, "start");
+        auto* count = Find<QComboBox>(dlg, "count");
+        start->setText(QStringLiteral("7"));
+        Find<QPushButton>(dlg, "scopeData")->click();
+        EXPECT_EQ(start->text(), QStringLiteral("0")) << channels;
+        EXPECT_EQ(count->currentText(), QStringLiteral("32,768")) << channels;
+
+        constexpr uint32_t kFirst = 1000, kFrames = 2000;
+        ASSERT_EQ(plot->put_PageWidth(kFrames), S_OK);
+        ASSERT_EQ(plot->put_StartSample(kFirst), S_OK);
+        Find<QPushButton>(dlg, "scopeData")->click();
+        EXPECT_EQ(start->text(), QString::number(kFirst * channels));
+        EXPECT_EQ(count->currentText().toStdWString(), FormatWithThousandsSeparator(kFrames * channels));
+        const QString path = dir.filePath(QStringLiteral("shown%1.rd8").arg(channels));
+        Find<CVltEditBrowseCtrl>(dlg, "dest")->SetText(path.toStdWString());
+        Find<QPushButton>(dlg, "save")->click();
+        ASSERT_TRUE(doc_test::PumpUntil([&] { return !dlg.IsSaving(); }));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+
+        CComPtr<IScopeTQ8ChannelSource> source;
+        ASSERT_EQ(plot->GetChannelSource(static_cast<uint32_t>(id), &source), S_OK);
+        SAFEARRAY* shown = SafeArrayCreateVector(VT_UI1, 0, kFrames * channels);
+        VARIANT array{};
+        array.vt = VT_ARRAY | VT_UI1;
+        array.parray = shown;
+        uint32_t copied = 0;
+        ASSERT_EQ(source->GetChannelData(0, kFirst, kFrames, &array, &copied), S_OK);
+        EXPECT_EQ(copied, kFrames);
+        void* bytes = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(shown, &bytes), S_OK);
+        EXPECT_EQ(saved, QByteArray(static_cast<const char*>(bytes), int(kFrames * channels))) << channels;
+        SafeArrayUnaccessData(shown);
+        SafeArrayDestroy(shown);
+    }
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(boxes.Count(), 0u);
 }
