@@ -174,6 +174,66 @@ bool LocalToClientPath(const std::vector<std::string>& roots, const std::string&
     return false;
 }
 
+namespace {
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+// The length of the root's path at text[at], when a path there lies inside
+// it (the root itself or below it); 0 otherwise. The root's trailing
+// separators do not count.
+size_t RootPrefixAt(const std::string& text, size_t at, std::string root)
+{
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (root.empty() || text.compare(at, root.size(), root) != 0)
+        return 0;
+    if (root == "/")
+        return 1;
+    const size_t end = at + root.size();
+    return end == text.size() || text[end] == '/' || IsQuote(text[end]) || text[end] == ' ' ? root.size() : 0;
+}
+
+} // namespace
+
+std::string ClientPathsInText(const std::vector<std::string>& roots, const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const bool starts = at == 0 || IsQuote(text[at - 1]) || text[at - 1] == ' ';
+        size_t index = roots.size(), length = 0;
+        for (size_t i = 0; starts && i < roots.size() && i < kDriveCount; ++i) {
+            // The longest root that holds the path: served folders may nest.
+            const size_t n = RootPrefixAt(text, at, roots[i]);
+            if (n > length) {
+                index = i;
+                length = n;
+            }
+        }
+        if (length == 0) {
+            out += text[at++];
+            continue;
+        }
+        const char closing = at > 0 && IsQuote(text[at - 1]) ? text[at - 1] : ' ';
+        size_t end = text.find(closing, at + length);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string client = DriveRootText(index);
+        for (size_t i = at + length; i < end; ++i) {
+            const char c = text[i] == '/' ? '\\' : text[i];
+            // The drive's own separator stands for the root's.
+            if (!(c == '\\' && client.back() == '\\'))
+                client += c;
+        }
+        out += client;
+        at = end;
+    }
+    return out;
+}
+
 bool ConfineClientPath(const std::vector<std::string>& roots, std::string_view clientPath,
                        bool followLast, std::string& localPath)
 {

@@ -43,6 +43,13 @@ bool IsRootPath(const std::string& root, const std::string& localPath);
 bool LocalToClientPath(const std::vector<std::string>& roots, const std::string& localPath,
                        std::string& clientPath);
 
+// A text for a client (a reason, an error) with every path in it that lies
+// inside a root, as that root's own path begins it, in the client's form
+// ("/srv/recs/a.rd8" with /srv/recs the second root: "D:\a.rd8"). A path
+// begins the text or follows a quote (double or single) or a blank; after a
+// quote it runs to the same quote, else to the next blank.
+std::string ClientPathsInText(const std::vector<std::string>& roots, const std::string& text);
+
 // The client path confined: mapped, then checked to stay inside its root.
 // The local path is filled only on success.
 bool ConfineClientPath(const std::vector<std::string>& roots, std::string_view clientPath,

@@ -138,6 +138,8 @@ int32_t CRemoteLink::ConnectLocked(bool openBoard)
         rc = OpenBoardLocked();
     if (rc != TQ8_OK)
         DropLocked();
+    else
+        ++m_connections;
     return rc;
 }
 

@@ -58,6 +58,10 @@ public:
     // TQ8_ERR_SETTINGS_NOT_RESTORED. Both run under the link's lock.
     void SetSettingsRestore(std::function<std::string()> settingsText, std::function<int32_t(xmlDocPtr)> take);
 
+    // How many connections the link has made: a server keeps a connection's
+    // state (its recording sessions) only while that connection lasts.
+    uint64_t Connections() const { return m_connections.load(); }
+
     // True while another thread is in a call on this link.
     bool Busy();
     // Ends a call in progress at once; the link reconnects at its next call.
@@ -90,6 +94,7 @@ private:
     std::mutex m_socketMutex;
     int m_socket = -1;
     std::atomic<bool> m_closed{false};
+    std::atomic<uint64_t> m_connections{0};
     bool m_opened = false;
     int m_connectError = 0;
     std::function<std::string()> m_settingsText;

@@ -109,8 +109,17 @@ int32_t CRemoteRecordings::Create(const CConnection& connection, uint64_t handle
         return rc;
     std::lock_guard lock(m_mutex);
     id = kTag | m_next++;
-    m_sessions[id] = Entry{connection.link, serverId, handle};
+    m_sessions[id] = Entry{connection.link, serverId, handle, connection.link->Connections()};
     return TQ8_OK;
+}
+
+int32_t CRemoteRecordings::SessionCall(const Entry& entry, Op op, uint32_t max, CAutoXmlDoc& reply)
+{
+    if (entry.link->Connections() != entry.connection)
+        return TQ8_ERR_CONNECTION_LOST;
+    const int32_t rc = RecCall(*entry.link, op, entry.serverId, max, reply);
+    // The call itself may have made the connection again: its answer is the new connection's.
+    return entry.link->Connections() != entry.connection ? TQ8_ERR_CONNECTION_LOST : rc;
 }
 
 bool CRemoteRecordings::Find(uint64_t id, Entry& entry)
@@ -127,14 +136,14 @@ int32_t CRemoteRecordings::Arm(uint64_t id)
 {
     Entry e;
     CAutoXmlDoc reply;
-    return Find(id, e) ? RecCall(*e.link, Op::Arm, e.serverId, 0, reply) : TQ8_ERR_INVALID_HANDLE;
+    return Find(id, e) ? SessionCall(e, Op::Arm, 0, reply) : TQ8_ERR_INVALID_HANDLE;
 }
 
 int32_t CRemoteRecordings::Abort(uint64_t id)
 {
     Entry e;
     CAutoXmlDoc reply;
-    return Find(id, e) ? RecCall(*e.link, Op::Abort, e.serverId, 0, reply) : TQ8_ERR_INVALID_HANDLE;
+    return Find(id, e) ? SessionCall(e, Op::Abort, 0, reply) : TQ8_ERR_INVALID_HANDLE;
 }
 
 int32_t CRemoteRecordings::OutFlags(uint64_t id, uint32_t* flags)
@@ -145,7 +154,7 @@ int32_t CRemoteRecordings::OutFlags(uint64_t id, uint32_t* flags)
     if (flags == nullptr)
         return TQ8_ERR_INVALID_ARG;
     CAutoXmlDoc reply;
-    int32_t rc = RecCall(*e.link, Op::OutFlags, e.serverId, 0, reply);
+    int32_t rc = SessionCall(e, Op::OutFlags, 0, reply);
     if (rc == TQ8_OK && !Item(reply, "Flags", *flags))
         rc = TQ8_ERR_BAD_REPLY;
     return rc;
@@ -161,7 +170,7 @@ int32_t CRemoteRecordings::Snapshot(uint64_t id, uint8_t* buffer, uint32_t maxSa
         return TQ8_ERR_INVALID_ARG;
     const uint32_t max = std::min(maxSamples, tq8wire::kReadChunkBytes);
     CAutoXmlDoc reply;
-    int32_t rc = RecCall(*e.link, Op::Snapshot, e.serverId, max, reply);
+    int32_t rc = SessionCall(e, Op::Snapshot, max, reply);
     uint32_t n = 0, c = 0;
     if (rc == TQ8_OK && (!Item(reply, "Samples", n) || !Item(reply, "Counter", c) || n > max))
         rc = TQ8_ERR_BAD_REPLY;
@@ -189,7 +198,7 @@ int32_t CRemoteRecordings::Progress(uint64_t id, TQ8_REC_SESSION_PROGRESS* progr
     if (progress == nullptr || progress->Rpr_ss < sizeof(TQ8_REC_SESSION_PROGRESS))
         return TQ8_ERR_INVALID_ARG;
     CAutoXmlDoc reply;
-    int32_t rc = RecCall(*e.link, Op::Progress, e.serverId, 0, reply);
+    int32_t rc = SessionCall(e, Op::Progress, 0, reply);
     TQ8_REC_SESSION_PROGRESS p{};
     p.Rpr_ss = sizeof p;
     if (rc == TQ8_OK
@@ -230,7 +239,7 @@ int32_t CRemoteRecordings::Delete(uint64_t id)
         m_sessions.erase(id);
     }
     CAutoXmlDoc reply;
-    const int32_t rc = RecCall(*e.link, Op::Delete, e.serverId, 0, reply);
+    const int32_t rc = SessionCall(e, Op::Delete, 0, reply);
     // Gone with its connection already: nothing is left to delete.
     return rc == TQ8_ERR_INVALID_HANDLE || rc == TQ8_ERR_CONNECTION_LOST ? TQ8_OK : rc;
 }

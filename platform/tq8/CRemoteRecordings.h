@@ -8,8 +8,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "CAutoXmlDoc.h"
 #include "CConnection.h"
 #include "TQ8_64.h"
+#include "service/BoardWire.h"
 
 namespace tq8 {
 
@@ -43,9 +45,13 @@ private:
         std::shared_ptr<CRemoteLink> link;
         uint32_t serverId;
         uint64_t handle;
+        uint64_t connection; // the link's connection the server holds the session on
     };
     CRemoteRecordings() = default;
     bool Find(uint64_t id, Entry& entry);
+    // A Rec call on the session's server; TQ8_ERR_CONNECTION_LOST once its
+    // connection was made again, as the server ended the session with the old one.
+    static int32_t SessionCall(const Entry& entry, tq8wire::RecOp op, uint32_t max, CAutoXmlDoc& reply);
 
     std::mutex m_mutex;
     std::unordered_map<uint64_t, Entry> m_sessions;

@@ -11,8 +11,9 @@ namespace vlt {
 namespace {
 
 // The icon, the three buttons and the margins of a title bar, each about a
-// line of its font high with some padding.
-constexpr int kTitleBarButtonRooms = 5;
+// line of its font high with some padding, and the padding a window manager
+// keeps around its title's label (openbox's is about one more such room).
+constexpr int kTitleBarButtonRooms = 6;
 constexpr int kButtonPadding = 6;
 // A window manager's border, at its widest.
 constexpr int kFrameBorder = 4;

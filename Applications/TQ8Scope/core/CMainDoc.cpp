@@ -42,6 +42,8 @@ constexpr uint32_t kAlwaysShownPages = 0x2037;
 constexpr unsigned kStatusMs = 2500;
 constexpr wchar_t kSettingsFilter[] = L"TQ3300 Settings Files (*.tq8set)|*.tq8set|All Files (*.*)|*.*||";
 constexpr wchar_t kAcquisitionErrorPrefix[] = L"An error occurred during acquisition: ";
+constexpr wchar_t kBoardInUseNote[] = L"\n\nThe board is in use by another program or computer (a recording or an "
+                                      L"acquisition), which goes on. Try again when it has ended.";
 constexpr wchar_t kFirmwareFilter[] =
     L"TQ3300 Firmware Update Files (*.tq8fw)|*.tq8fw|XSVF Files (*.xsvf)|*.xsvf|All Files (*.*)|*.*||";
 constexpr unsigned kActiveDelayMs = 400;
@@ -993,7 +995,12 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
     const bool continuous = m_flags & docstate::kContinuous;
     CMainDoc* controller = IsControlled() ? GetControllerDocument() : nullptr;
     if (wParam == 0) {
-        // The stop runs while 0x1 is still set, so the failed board goes to standby.
+        // A board busy with other work (another program's or computer's
+        // recording or acquisition) never started ours: the stop ends only
+        // what this start began, and leaves that work running.
+        if (result == TQ8_ERR_BUSY)
+            m_flags &= ~docstate::kAcquiring;
+        // Otherwise the stop runs while 0x1 is still set, so the failed board goes to standby.
         if (controller)
             controller->StopAcquisition();
         else
@@ -1114,6 +1121,8 @@ void CMainDoc::ShowAcquisitionError(int32_t code)
 {
     std::wstring text;
     FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, nullptr);
+    if (code == TQ8_ERR_BUSY)
+        text += kBoardInUseNote;
     ShowBox(text, MB_ICONERROR);
 }
 

@@ -91,8 +91,13 @@ int ShowDeviceErrorBox(int32_t code, const wchar_t* prefix, TQ8_HANDLE device, u
 int32_t FormatConnectErrorText(std::wstring& text, int32_t code, const wchar_t* prefix, int connectError)
 {
     const int32_t result = FormatDeviceErrorText(text, code, prefix, nullptr);
-    if (code == TQ8_ERR_SERVER_UNREACHABLE && connectError != 0)
+    if (code != TQ8_ERR_SERVER_UNREACHABLE)
+        return result;
+    if (connectError != 0)
         FormatSystemErrorText(connectError, text, (text + L": ").c_str());
+    else // a full host closes a connection over its limits without a word
+        text += L": the server took the connection but did not answer; it may be full, or no board service "
+                L"listens on that port";
     return result;
 }
 

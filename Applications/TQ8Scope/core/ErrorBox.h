@@ -22,7 +22,8 @@ int32_t FormatDeviceErrorText(std::wstring& text, int32_t code, const wchar_t* p
 
 // For a failed call that reaches a server (no board yet): the composed text,
 // then, when the server could not be reached, the connect's system error
-// that the library left in errno ("...: Connection refused").
+// that the library left in errno ("...: Connection refused"), or, without
+// one, that the server took the connection but did not answer (it may be full).
 int32_t FormatConnectErrorText(std::wstring& text, int32_t code, const wchar_t* prefix, int connectError);
 int ShowConnectErrorBox(int32_t code, const wchar_t* prefix, int connectError, unsigned style = MB_ICONERROR);
 

@@ -136,6 +136,7 @@ bool CRecordController::Start()
     m_longestElapsed = 0;
     m_amount = 0;
     m_live.clear();
+    m_earlyEnds.clear();
     if (!CreateSessions()) {
         Stop();
         return false;
@@ -338,12 +339,24 @@ void CRecordController::UpdateBoard(TQ8_HANDLE device)
 
     std::wstring state = rectext::BoardProgressText(progress);
     std::wstring message;
+    unsigned icon = MB_ICONERROR;
     bool finished = false;
-    if (progress.Rpr_status == TQ8_REC_STATUS_FAILED) {
+    const rectext::EarlyEnd early = rectext::EarlyEndOf(progress);
+    if (progress.Rpr_status == TQ8_REC_STATUS_FAILED || early != rectext::EarlyEnd::None) {
+        // A recording cut short by anything but its user or its limit is
+        // never complete: it ends the others as a failure does.
         if (!(m_manager.Flags & kFlagKeepOthers) || m_running <= 1)
             Stop();
         entry.StateFlags |= kStateFailed;
-        message = FailureMessage(device, errorText, progress.Rpr_errorCode, state);
+        if (early != rectext::EarlyEnd::None) {
+            const std::wstring reason = EarlyEndReason(device, early, progress.Rpr_errorCode);
+            m_earlyEnds[device] = reason;
+            state += rectext::EarlyEndNote(reason);
+            message = rectext::EarlyEndMessage(BoardName(device, true), progress.Rpr_samplesRecorded, reason);
+            icon = MB_ICONWARNING;
+        } else {
+            message = FailureMessage(device, errorText, progress.Rpr_errorCode, state);
+        }
         finished = true;
     } else {
         if (progress.Rpr_status == TQ8_REC_STATUS_COMPLETED) {
@@ -364,7 +377,7 @@ void CRecordController::UpdateBoard(TQ8_HANDLE device)
     if (message.empty())
         return;
     if (!m_multiple) {
-        m_host.ShowBox(message, MB_ICONERROR);
+        m_host.ShowBox(message, icon);
         m_attempts = m_passes = 0;
         return;
     }
@@ -400,6 +413,15 @@ std::wstring CRecordController::TakeProgress(TQ8_HANDLE device, TQ8_REC_SESSION_
     return errorText;
 }
 
+std::wstring CRecordController::EarlyEndReason(TQ8_HANDLE device, rectext::EarlyEnd early, int32_t code) const
+{
+    if (early == rectext::EarlyEnd::Standby)
+        return rectext::StandbyReason();
+    std::wstring text;
+    GetErrorTextString(code, text, device);
+    return text;
+}
+
 std::wstring CRecordController::FailureMessage(TQ8_HANDLE device, const std::wstring& errorText, int32_t code,
                                                std::wstring& state)
 {
@@ -421,7 +443,8 @@ std::wstring CRecordController::FailureMessage(TQ8_HANDLE device, const std::wst
 
 void CRecordController::ReportCompletion(bool userStopped)
 {
-    std::wstring text = L"Recording complete";
+    // A board that ended early leaves the recording incomplete, whatever the others did.
+    std::wstring text = m_earlyEnds.empty() ? L"Recording complete" : L"Recording ended early";
     unsigned icon = MB_ICONINFORMATION;
     ++m_passes;
     ++m_attempts;
@@ -431,7 +454,8 @@ void CRecordController::ReportCompletion(bool userStopped)
     for (TQ8_HANDLE device : selected) {
         const CRecParamsManager::CDevState* entry = m_manager.FindDeviceParams(device);
         const uint32_t outFlags = entry ? entry->RecParams.OutFlags : 0;
-        if (!(outFlags & 3))
+        const auto early = m_earlyEnds.find(device);
+        if (!(outFlags & 3) && early == m_earlyEnds.end())
             continue;
         icon = MB_ICONWARNING;
         if (!notes)
@@ -446,6 +470,8 @@ void CRecordController::ReportCompletion(bool userStopped)
         }
         if (outFlags & 2)
             text += L"  - No timestamps were generated\n";
+        if (early != m_earlyEnds.end())
+            text += L"  - Ended early: " + early->second + L"\n";
     }
     if (m_multiple) {
         m_host.ShowStatistics(m_passes, m_attempts);
@@ -472,4 +498,5 @@ void CRecordController::RemoveDevice(TQ8_HANDLE device)
         --m_running;
     m_set.erase(it);
     m_live.erase(device);
+    m_earlyEnds.erase(device);
 }

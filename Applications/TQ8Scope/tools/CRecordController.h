@@ -10,6 +10,7 @@
 
 #include "CMultiModeLog.h"
 #include "CRecParamsManager.h"
+#include "RecordingTexts.h"
 #include "TQ8RecordTypes.h"
 
 class CMainDoc;
@@ -84,6 +85,7 @@ private:
     // Amount recorded := the recording set's recorded samples.
     void SumRecorded();
     std::wstring FailureMessage(TQ8_HANDLE device, const std::wstring& errorText, int32_t code, std::wstring& state);
+    std::wstring EarlyEndReason(TQ8_HANDLE device, rectext::EarlyEnd early, int32_t code) const;
     void ShowTickFigures();
     void ShowTrouble();
     void RequestBeginStop();
@@ -95,6 +97,7 @@ private:
     CMultiModeLog m_log;
     std::vector<TQ8_HANDLE> m_set;
     std::map<TQ8_HANDLE, TQ8_REC_SESSION_PROGRESS_EX> m_live; // last progress of each board
+    std::map<TQ8_HANDLE, std::wstring> m_earlyEnds;            // boards that ended early, with the reason
     bool m_recording = false;
     bool m_unlimited = false;
     bool m_inTick = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "TQ8_64.h"
 #include "TextConv.h"
 #include "ValueFormat.h"
 
@@ -76,6 +77,38 @@ std::wstring EndedNote(const TQ8_REC_SESSION_PROGRESS& progress)
 {
     const uint64_t limit = progress.Rpr_samplesToRecord;
     return limit != 0 && progress.Rpr_samplesRecorded >= limit ? L", Complete" : L", Stopped";
+}
+
+EarlyEnd EarlyEndOf(const TQ8_REC_SESSION_PROGRESS& progress)
+{
+    const uint64_t limit = progress.Rpr_samplesToRecord;
+    if (progress.Rpr_status == TQ8_REC_STATUS_COMPLETED)
+        return limit == 0 || progress.Rpr_samplesRecorded < limit ? EarlyEnd::Standby : EarlyEnd::None;
+    if (progress.Rpr_status != TQ8_REC_STATUS_FAILED)
+        return EarlyEnd::None;
+    switch (progress.Rpr_errorCode) {
+    case TQ8_ERR_CANCELLED: return EarlyEnd::Standby;
+    case TQ8_ERR_CONNECTION_LOST:
+    case TQ8_ERR_SETTINGS_NOT_RESTORED: return EarlyEnd::ConnectionLost;
+    default: return EarlyEnd::None;
+    }
+}
+
+std::wstring StandbyReason()
+{
+    return L"the board was put in standby mode by another program or computer";
+}
+
+std::wstring EarlyEndMessage(const std::wstring& board, uint64_t samples, const std::wstring& reason)
+{
+    return L"The recording of " + board + L" ended early, after " + FormatWithThousandsSeparator(samples)
+           + (samples == 1 ? L" sample: " : L" samples: ") + reason
+           + L".\n\nIts files keep what was recorded until then.";
+}
+
+std::wstring EarlyEndNote(const std::wstring& reason)
+{
+    return L", Ended early: " + reason;
 }
 
 std::wstring LiveNotes(const TQ8_REC_SESSION_PROGRESS_EX& progress)

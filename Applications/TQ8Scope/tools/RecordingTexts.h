@@ -24,6 +24,19 @@ std::wstring BoardProgressText(const TQ8_REC_SESSION_PROGRESS& progress);
 // How a session ended that did not fail: ", Complete" at its limit,
 // ", Stopped" before it (or without one).
 std::wstring EndedNote(const TQ8_REC_SESSION_PROGRESS& progress);
+// Why a session that this window did not stop ended short of its limit
+// (an "Infinite" one has none): a standby from elsewhere, or its lost
+// connection; None when it did not end so.
+enum class EarlyEnd { None, Standby, ConnectionLost };
+EarlyEnd EarlyEndOf(const TQ8_REC_SESSION_PROGRESS& progress);
+// The reason of a standby from elsewhere, as the early end's messages say it.
+std::wstring StandbyReason();
+// "The recording of <board> ended early, after <n> samples: <reason>." and
+// what its files keep.
+std::wstring EarlyEndMessage(const std::wstring& board, uint64_t samples, const std::wstring& reason);
+// The row's note of such an end.
+std::wstring EarlyEndNote(const std::wstring& reason);
+
 // What the board reports going wrong while it records: "; "-separated
 // notes, each after "; ", empty when all is well.
 std::wstring LiveNotes(const TQ8_REC_SESSION_PROGRESS_EX& progress);

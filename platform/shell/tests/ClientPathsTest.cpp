@@ -108,3 +108,20 @@ TEST(ClientPaths, LocalBackToClient)
     EXPECT_EQ(client, "D:\\");
     EXPECT_FALSE(LocalToClientPath(roots, dir, client));
 }
+
+// A text for a client names the served files as the client does; the paths
+// it cannot tell as a served file's stay as they are.
+TEST(ClientPaths, PathsInATextInTheClientsForm)
+{
+    const std::vector<std::string> roots = {"/srv/recs", "/srv/recs/in/", "/data"};
+    const std::pair<std::string, std::string> cases[] = {
+        {"Cannot write '/srv/recs/x/full.rd8': not a regular file",
+         "Cannot write 'C:\\x\\full.rd8': not a regular file"},
+        {"Cannot write file \"/data/my recs/a.vrdc\": No space left on device",
+         "Cannot write file \"E:\\my recs\\a.vrdc\": No space left on device"},
+        {"/srv/recs/in/a.rd8 and \"/srv/recs\"", "D:\\a.rd8 and \"C:\\\""},
+        {"/srv/recsx/a.rd8 x/data/a.rd8 \"/etc/passwd\"", "/srv/recsx/a.rd8 x/data/a.rd8 \"/etc/passwd\""},
+    };
+    for (const auto& [text, client] : cases)
+        EXPECT_EQ(ClientPathsInText(roots, text), client) << text;
+}

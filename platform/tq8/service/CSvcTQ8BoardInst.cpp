@@ -743,6 +743,13 @@ int32_t ReadFileWrite(xmlDocPtr request, CBoardSaveJob::Files& files, std::strin
     return TQ8_ERR_PATH_NOT_SERVED;
 }
 
+// A text of the library for the client: the files it names by the
+// client's names of them, not by this computer's paths.
+std::string ClientText(const std::string& text)
+{
+    return vlt::ClientPathsInText(vlt::CServedFolders::Get(), text);
+}
+
 // The recording items of a RecCreate or WriteCheck call; false when malformed.
 bool ReadRecording(xmlDocPtr request, TQ8_REC_SESSION_PARAMS& params)
 {
@@ -804,8 +811,9 @@ int32_t CSvcTQ8BoardInst::OnWriteCheck(int socket, xmlDocPtr request)
                  + " samples is more than the board's memory holds.";
     if (rc == TQ8_OK) {
         params.Rsp_fileWrite = &files.params;
-        reason = vlt::WideToUtf8(session == 1 ? TakeReasonTQ8(GetRecordingSessionErrorWTQ8, m_handle, &params, &rc)
-                                              : TakeReasonTQ8(GetFileWriteErrorWTQ8, m_handle, &files.params, &rc));
+        reason = ClientText(
+            vlt::WideToUtf8(session == 1 ? TakeReasonTQ8(GetRecordingSessionErrorWTQ8, m_handle, &params, &rc)
+                                         : TakeReasonTQ8(GetFileWriteErrorWTQ8, m_handle, &files.params, &rc)));
     }
     std::string items;
     Append(items, tq8wire::kResult, rc);
@@ -915,7 +923,7 @@ int32_t CSvcTQ8BoardInst::OnRec(int socket, xmlDocPtr request)
         Append(items, "Counter", p.Rpr_snapshotCounter);
         Append(items, "Error", p.Rpr_errorCode);
         if (p.Rpr_errorText) {
-            const std::string text = vlt::WideToUtf8(p.Rpr_errorText);
+            const std::string text = ClientText(vlt::WideToUtf8(p.Rpr_errorText));
             AppendData(items, tq8wire::kText, text.data(), text.size());
         }
         FreeMemoryTQ8(p.Rpr_errorText);

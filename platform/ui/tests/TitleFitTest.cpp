@@ -1,6 +1,8 @@
 // Windows kept as wide as their titles.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -27,4 +29,18 @@ TEST(TitleFit, WindowGrowsWithItsTitleAndKeepsItsLayoutsWidth)
     window.setWindowTitle(longTitle);
     EXPECT_GE(window.minimumWidth(), vlt::TitleBarWidth(longTitle));
     EXPECT_GE(window.width(), vlt::TitleBarWidth(longTitle));
+}
+
+// Openbox's default theme ellipsizes a title unless the window leaves about
+// seven and a half lines of the title's bold font beside it (104 pixels at
+// nine points); every window and message box leaves it that.
+TEST(TitleFit, LeavesTheRoomOpenboxTakesBesideTheTitle)
+{
+    App();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const QString& title : {QStringLiteral("TQ3300 Scope"), QStringLiteral("TQ3300 User Firmware File Generator")})
+        EXPECT_GE(vlt::TitleBarWidth(title), metrics.horizontalAdvance(title) + 8 * metrics.height())
+            << title.toStdString();
 }

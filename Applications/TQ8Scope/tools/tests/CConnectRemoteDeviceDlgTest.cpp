@@ -25,7 +25,9 @@
 #include "MessageBox.h"
 #include "RemoteConnectTexts.h"
 #include "RemoteDeviceCommand.h"
+#include "RemoteTestHost.h"
 #include "ReservedPort.h"
+#include "ServiceHostOptions.h"
 #include "SystemErrorText.h"
 #include "TQ8Sim.h"
 #include "TestSupport.h"
@@ -316,6 +318,32 @@ TEST_F(ConnectRemoteTest, AServerThatRefusesTheConnectionSaysSo)
     ASSERT_EQ(GetErrorTextString(TQ8_ERR_SERVER_UNREACHABLE, library, nullptr), 0);
     EXPECT_EQ(boxes.LastText(), L"Remote server test failed: " + library + L": " +
                                     vlt::Utf8ToWide(vlt::SystemErrorText(ECONNREFUSED)));
+}
+
+// A full server closes a newcomer's connection without a word: the box says
+// it may be full, not only that the board service could not be reached.
+TEST_F(ConnectRemoteTest, AFullServerIsSaidToBeMaybeFull)
+{
+    ServiceHostOptions limits;
+    limits.maxConnections = 1;
+    std::filesystem::create_directories(m_dir / "served");
+    RemoteTestHost server((m_dir / "served").string(), 0, limits);
+    ASSERT_TRUE(server.Started());
+    // The one connection holds a board: it is not given up for the newcomer.
+    TQ8_HANDLE held = nullptr;
+    ASSERT_EQ(server.ConnectVirtualBoard(4711, &held), TQ8_OK);
+    CConnectRemoteDeviceDlg dlg(nullptr, L"Recent Servers");
+    dlg.show();
+    Box(dlg, "server")->setEditText(QStringLiteral("127.0.0.1"));
+    Box(dlg, "port")->setEditText(QString::number(server.Port()));
+    Click(dlg, QStringLiteral("&Test Server"));
+    DisconnectFromDeviceTQ8(held);
+    ASSERT_EQ(boxes.Count(), 1u);
+    std::wstring library;
+    ASSERT_EQ(GetErrorTextString(TQ8_ERR_SERVER_UNREACHABLE, library, nullptr), 0);
+    EXPECT_EQ(boxes.LastText(), L"Remote server test failed: " + library
+                                    + L": the server took the connection but did not answer; it may be full, or no "
+                                      L"board service listens on that port");
 }
 
 TEST_F(ConnectRemoteTest, RecentListWrittenOnlyWhenChanged)

@@ -149,6 +149,33 @@ TEST_F(RecordBoardsTest, OneBoardFailsWithAndWithoutKeepingTheOthers)
     EXPECT_EQ(boxes.Count(), 1u); // no completion box after the error
 }
 
+// A board that a standby from elsewhere ends early is said so at once; the
+// others go on, and their end does not call the recording complete.
+TEST_F(RecordBoardsTest, ABoardEndedEarlyLeavesTheRecordingIncompleteWhileOthersGoOn)
+{
+    Select({0, 2});
+    Limit(1 << 20);
+    manager.Flags = CRecordController::kFlagKeepOthers;
+    TQ8Sim_SetTimeFactor(1000); // the boards record while the other program acts
+    ASSERT_TRUE(controller->Start()) << boxes.LastText();
+    TQ8_HANDLE elsewhere = nullptr;
+    ASSERT_EQ(DuplicateHandleTQ8(handles[0], &elsewhere), TQ8_OK);
+    ASSERT_EQ(SetOperatingModeTQ8(elsewhere, TQ8_MODE_STANDBY), TQ8_OK);
+    DisconnectFromDeviceTQ8(elsewhere);
+    ASSERT_TRUE(TickUntil([&] { return boxes.Count() > 0; }));
+    const std::wstring reason = L"the board was put in standby mode by another program or computer";
+    EXPECT_EQ(boxes.LastText().rfind(L"The recording of " + Name(0, true) + L" ended early, after ", 0), 0u);
+    EXPECT_TRUE(controller->IsRecording());
+    EXPECT_TRUE(Contains(host.states[handles[0]], L", Ended early: " + reason));
+
+    TQ8Sim_SetTimeFactor(0.001);
+    ASSERT_TRUE(TickUntil([&] { return !controller->IsRecording(); }));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.LastText(),
+              L"Recording ended early\n\nNotes:\n\n" + Name(0) + L":\n  - Ended early: " + reason + L"\n");
+    EXPECT_TRUE(host.states[handles[2]].ends_with(L", Complete"));
+}
+
 TEST_F(RecordBoardsTest, LiveOverflowShowsWhileRecordingAndLostSamplesFail)
 {
     MakeTimestampsOverflow(handles[2], 500003);
@@ -254,8 +281,15 @@ TEST_F(RecordBoardsTest, SessionThatCannotBeAskedFailsTheBoard)
         std::wstring text;
         GetErrorTextString(code, text, handles[2]);
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.LastText(), L"A recording error occurred on " + Name(2, true) + L":\n\n" + text);
-        EXPECT_EQ(host.states[handles[2]], L"ERROR: " + text);
+        // A lost connection ended the recording early; any other failure is an error.
+        if (code == TQ8_ERR_CONNECTION_LOST) {
+            EXPECT_EQ(boxes.LastText(), L"The recording of " + Name(2, true) + L" ended early, after 0 samples: " + text
+                                            + L".\n\nIts files keep what was recorded until then.");
+            EXPECT_EQ(host.states[handles[2]], L"REC: , Ended early: " + text);
+        } else {
+            EXPECT_EQ(boxes.LastText(), L"A recording error occurred on " + Name(2, true) + L":\n\n" + text);
+            EXPECT_EQ(host.states[handles[2]], L"ERROR: " + text);
+        }
         EXPECT_EQ(Bits(2) & 0x18, 0x18u);
         EXPECT_EQ(docs[2]->GetRecordingSession(), nullptr);
     }

@@ -24,6 +24,7 @@
 #include "PersistentOptsKeys.h"
 #include "RecordTestSupport.h"
 #include "RemoteTestHost.h"
+#include "ValueFormat.h"
 
 namespace {
 
@@ -459,4 +460,154 @@ TEST_F(RecordDlgTest, TheServersReasonForARefusedPathIsShown)
     handles.pop_back();
     docs.pop_back();
     devices->ReleaseDevice(remote);
+}
+
+namespace {
+
+// The remote board of the recording window's tests with a destination on its
+// server, the only board checked, and a second computer's window on it.
+class SharedRemoteBoardTest : public RecordDlgTest {
+protected:
+    void SetUp() override
+    {
+        RecordDlgTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        home = dir / "server";
+        std::filesystem::create_directories(home);
+        StartServer(0);
+        remote = AddRemoteBoard(*server);
+        ASSERT_NE(remote, nullptr);
+        manager.GetDeviceParams(remote).RecParams.DestFileOpts.Pathname1 = L"C:\\a.rd8";
+        handles.push_back(remote);
+        Select({3});
+        dlg->Controller().DefaultDir.clear();
+        // Slow: a recording gets no further than a small file meanwhile, and
+        // lasts while another computer tries the board.
+        TQ8Sim_SetTimeFactor(1000);
+    }
+    void TearDown() override
+    {
+        if (dlg)
+            dlg->StopRecording();
+        other.reset();
+        if (remote) {
+            dlg->RemoveDevice(remote);
+            docs.pop_back();
+            devices->ReleaseDevice(remote);
+        }
+        server.reset();
+        RecordDlgTest::TearDown();
+    }
+    void StartServer(uint16_t port)
+    {
+        server = std::make_unique<RemoteTestHost>(home.string(), port);
+        ASSERT_TRUE(server->Started());
+    }
+    // The board's window in another program, on its own connection.
+    CMainDoc& OtherWindow()
+    {
+        otherDevices = std::make_unique<CDeviceManagerTQ8>();
+        TQ8_HANDLE h = otherDevices->ConnectRemoteDevice(L"127.0.0.1", server->Port(), 4711, true, true);
+        EXPECT_NE(h, nullptr);
+        other = std::make_unique<CMainDoc>(nullptr, otherDevices.get(), h, docstate::kLimitPlotData);
+        return *other;
+    }
+    // An "Infinite" recording that has recorded.
+    void RecordWithoutLimit()
+    {
+        Child<QRadioButton>("durInfinite")->setChecked(true);
+        dlg->OnBeginStop();
+        ASSERT_TRUE(dlg->IsRecording()) << vlt::WideToUtf8(boxes.LastText());
+        ASSERT_TRUE(Recorded(1));
+    }
+    bool Recorded(uint64_t samples)
+    {
+        return doc_tools_test::PumpUntil([&] { return manager.GetDeviceParams(remote).RecordedSamples >= samples; });
+    }
+    uintmax_t FileSize() { return std::filesystem::file_size(home / "a.rd8"); }
+    bool AnyBoxSays(const std::wstring& text)
+    {
+        for (const vlt::MessageBoxRequest& box : boxes.Boxes())
+            if (box.text.find(text) != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    std::filesystem::path home;
+    std::unique_ptr<RemoteTestHost> server;
+    TQ8_HANDLE remote = nullptr;
+    std::unique_ptr<CDeviceManagerTQ8> otherDevices;
+    std::unique_ptr<CMainDoc> other;
+};
+
+} // namespace
+
+// Another computer's acquisition on a board that records here is refused;
+// its failure ends nothing of ours, and it is told the board is in use.
+TEST_F(SharedRemoteBoardTest, AnotherComputersRefusedAcquisitionLeavesTheRecordingToItsEnd)
+{
+    constexpr uint64_t kLimit = 4u << 20;
+    Child<QRadioButton>("durSamples")->setChecked(true);
+    Child<QLineEdit>("durCount")->setText(QStringLiteral("4"));
+    Child<QComboBox>("durUnits")->setCurrentIndex(2); // mebi-samples
+    dlg->OnBeginStop();
+    ASSERT_TRUE(dlg->IsRecording()) << vlt::WideToUtf8(boxes.LastText());
+    ASSERT_TRUE(Recorded(1));
+
+    CMainDoc& b = OtherWindow();
+    ASSERT_TRUE(b.StartAcquisition(nullptr));
+    ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return boxes.Count() > 0; }));
+    std::wstring busy;
+    GetErrorTextString(TQ8_ERR_BUSY, busy, nullptr);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"An error occurred during acquisition: " + busy
+                                 + L"\n\nThe board is in use by another program or computer (a recording or an "
+                                   L"acquisition), which goes on. Try again when it has ended.");
+    EXPECT_TRUE(dlg->IsRecording());
+
+    TQ8Sim_SetTimeFactor(0.001);
+    ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return !dlg->IsRecording(); }));
+    EXPECT_EQ(boxes.LastText(), L"Recording complete");
+    EXPECT_TRUE(State(3).endsWith(QStringLiteral(", Complete"))) << State(3).toStdString();
+    EXPECT_EQ(FileSize(), kLimit);
+}
+
+// An "Infinite" recording that a standby of another computer ends is said to
+// have ended early, with what it recorded, which its files keep.
+TEST_F(SharedRemoteBoardTest, AStandbyFromElsewhereEndsAnInfiniteRecordingEarlyNeverComplete)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordWithoutLimit());
+    CMainDoc& b = OtherWindow();
+    ASSERT_EQ(SetOperatingModeTQ8(b.GetDeviceHandle(), TQ8_MODE_STANDBY), TQ8_OK);
+    ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return !dlg->IsRecording(); }));
+
+    const uint64_t recorded = manager.GetDeviceParams(remote).RecordedSamples;
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), L"The recording of " + docs.back()->GetDeviceDisplayName(true) + L" ended early, after "
+                                    + FormatWithThousandsSeparator(recorded)
+                                    + L" samples: the board was put in standby mode by another program or computer."
+                                      L"\n\nIts files keep what was recorded until then.");
+    EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_FALSE(AnyBoxSays(L"Recording complete"));
+    EXPECT_TRUE(State(3).contains(QStringLiteral(", Ended early: "))) << State(3).toStdString();
+    EXPECT_EQ(FileSize(), recorded);
+}
+
+// A recording whose connection was made again (its host restarted) is gone
+// with the old connection: it ended early for the lost connection.
+TEST_F(SharedRemoteBoardTest, ARecordingWhoseConnectionWasLostSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordWithoutLimit());
+    const uint16_t port = server->Port();
+    server.reset();
+    ASSERT_NO_FATAL_FAILURE(StartServer(port));
+    ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return !dlg->IsRecording(); }));
+
+    std::wstring lost;
+    GetErrorTextString(TQ8_ERR_CONNECTION_LOST, lost, nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
+    const std::wstring text = boxes.LastText();
+    EXPECT_NE(text.find(L" ended early, after "), std::wstring::npos) << vlt::WideToUtf8(text);
+    EXPECT_NE(text.find(L" samples: " + lost + L"."), std::wstring::npos) << vlt::WideToUtf8(text);
+    EXPECT_TRUE(State(3).contains(QString::fromStdWString(L", Ended early: " + lost))) << State(3).toStdString();
 }

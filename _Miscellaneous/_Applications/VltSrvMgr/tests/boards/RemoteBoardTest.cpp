@@ -1222,3 +1222,29 @@ TEST_F(RemoteBoardTest, EveryVersionIsTheServersBoardsAlsoAfterAnUpload)
     EXPECT_EQ(VersionText(h, TQ8_VERSION_ZAB_FPGA), L"1.2.0.4");
     expectLocalVersions();
 }
+
+// The server's texts name its files as the client named them, not by the
+// server's own paths.
+TEST_F(RemoteBoardTest, TextsOfTheServerNameItsFilesByTheClientsNames)
+{
+    // A folder where the recording's file should go.
+    fs::create_directories(m_root + "/rec/x.rd8");
+    TQ8_HANDLE h = Remote(kBoardA);
+    ASSERT_NE(h, nullptr);
+    TQ8_FILE_WRITE_PARAMS files{};
+    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\rec\\x.rd8");
+    TQ8_REC_SESSION session = nullptr;
+    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &session), TQ8_OK);
+    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    int32_t rc = TQ8_OK;
+    PollUntilEnded(session, rc, 10);
+    ASSERT_EQ(rc, TQ8_OK);
+    TQ8_REC_SESSION_PROGRESS progress{};
+    progress.Rpr_ss = sizeof progress;
+    ASSERT_EQ(GetRecordingSessionProgressTQ8(session, &progress, 0), TQ8_OK);
+    const std::string text = progress.Rpr_errorText ? vlt::WideToUtf8(progress.Rpr_errorText) : "";
+    FreeMemoryTQ8(progress.Rpr_errorText);
+    EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_FAILED);
+    EXPECT_EQ(text, "Cannot write 'C:\\rec\\x.rd8': not a regular file");
+    EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+}
