@@ -1,30 +1,21 @@
 #include "CFileHold.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
-#include <utility>
 
 namespace vlt {
 namespace {
 
-using FileId = std::pair<unsigned long long, unsigned long long>; // device, inode
-
-// The labels of this process's holds; any thread takes, releases and asks.
-struct Labels {
-    std::mutex mutex;
-    std::map<FileId, std::string> byFile;
-};
-
-Labels& TheLabels()
-{
-    static Labels labels;
-    return labels;
-}
+// The holder's label rides on the held file itself, so that every program
+// of this system (and every copy of this code in one process: the host and
+// its plug-ins) can tell who holds it. It counts only while the lock stands.
+constexpr char kLabelName[] = "user.veltrane.holder";
+constexpr size_t kMaxLabel = 256;
 
 constexpr char kOtherProgram[] = "another program";
 
@@ -38,22 +29,21 @@ struct flock WholeFile(short type)
     return lock;
 }
 
-std::string HolderOf(const struct stat& st)
+std::string HolderOf(int fd)
 {
-    Labels& labels = TheLabels();
-    std::lock_guard lock(labels.mutex);
-    const auto found = labels.byFile.find({st.st_dev, st.st_ino});
-    return found == labels.byFile.end() || found->second.empty() ? kOtherProgram : found->second;
+    char label[kMaxLabel];
+    const ssize_t n = ::fgetxattr(fd, kLabelName, label, sizeof label);
+    return n > 0 ? std::string(label, static_cast<size_t>(n)) : kOtherProgram;
 }
 
 // Whether the regular file open on fd is held; holder says by whom.
-bool HeldOn(int fd, const struct stat& st, std::string* holder)
+bool HeldOn(int fd, std::string* holder)
 {
     struct flock lock = WholeFile(F_WRLCK);
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
         return false;
     if (holder)
-        *holder = HolderOf(st);
+        *holder = HolderOf(fd);
     return true;
 }
 
@@ -99,7 +89,7 @@ bool CFileHold::Take(int fd, const std::string& path, const std::string& label, 
         const bool taken = errno == EAGAIN || errno == EACCES;
         std::string holder = kOtherProgram;
         if (taken)
-            HeldOn(own, st, &holder);
+            HeldOn(own, &holder);
         ::close(own);
         // A file system without locks holds nothing, and refuses nothing.
         if (!taken) {
@@ -112,11 +102,12 @@ bool CFileHold::Take(int fd, const std::string& path, const std::string& label, 
         return false;
     }
     m_fd = own;
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
-    Labels& labels = TheLabels();
-    std::lock_guard guard(labels.mutex);
-    labels.byFile[{m_device, m_inode}] = label;
+    // Where the file system keeps no such attributes, "another program";
+    // a label a killed holder left goes.
+    if (label.empty())
+        ::fremovexattr(own, kLabelName);
+    else
+        ::fsetxattr(own, kLabelName, label.data(), std::min(label.size(), kMaxLabel), 0);
     errno = saved;
     return true;
 }
@@ -146,12 +137,8 @@ void CFileHold::Release()
 {
     if (m_fd < 0)
         return;
-    {
-        Labels& labels = TheLabels();
-        std::lock_guard guard(labels.mutex);
-        labels.byFile.erase({m_device, m_inode});
-    }
     const int saved = errno;
+    ::fremovexattr(m_fd, kLabelName);
     ::close(m_fd); // the lock goes with its last descriptor
     errno = saved;
     m_fd = -1;
@@ -162,7 +149,7 @@ bool CFileHold::IsHeld(const std::string& path, std::string* holder)
     const int saved = errno;
     struct stat st {};
     const int fd = OpenToTest(path, st);
-    const bool held = fd >= 0 && HeldOn(fd, st, holder);
+    const bool held = fd >= 0 && HeldOn(fd, holder);
     if (fd >= 0)
         ::close(fd);
     errno = saved;

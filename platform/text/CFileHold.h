@@ -5,8 +5,8 @@
 // of this system takes one on what it writes (the file writer does) and
 // tests for one before it deletes, renames or writes a file (the file
 // service, the device library), in this process and between processes.
-// Within the process a hold's label ("a recording of ...") says who holds
-// the file; another program's hold is "another program".
+// A hold's label ("a recording of ...") says who holds the file; where the
+// file system keeps no label, the holder is "another program".
 #include <cstddef>
 #include <string>
 
@@ -43,8 +43,6 @@ public:
 
 private:
     int m_fd = -1;
-    unsigned long long m_device = 0;
-    unsigned long long m_inode = 0;
 };
 
 } // namespace vlt

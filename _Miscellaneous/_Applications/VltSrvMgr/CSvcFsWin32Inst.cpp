@@ -350,7 +350,8 @@ int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
         return kSvcNonSpecific;
     const std::string from = local + "/" + oldName;
     const std::string to = local + "/" + newName;
-    if (const int32_t refused = RefuseHeld(socket, "rename", directory + "\\" + oldName, from))
+    const bool separated = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+    if (const int32_t refused = RefuseHeld(socket, "rename", directory + (separated ? "" : "\\") + oldName, from))
         return refused;
     // An existing entry of the new name is kept, not replaced.
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)

@@ -85,7 +85,7 @@ TEST(FileHold, AWritersFileIsRefusedToEveryOtherWriterUntilItIsDone)
 }
 
 // A folder is held when any file in its tree is; the search is bounded.
-// Another process's hold counts as well, without a label.
+// Another process's hold counts as well, with its label.
 TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
 {
     const std::string dir = MakeTempDir();
@@ -97,6 +97,8 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
     {
         CFileWriter writer;
         ASSERT_TRUE(writer.Open(file, InPlace()));
+        EXPECT_TRUE(CFileHold::IsHeld(file, &holder));
+        EXPECT_EQ(holder, "another program"); // no label given
         EXPECT_EQ(CFileHold::FindHeld(dir, heldPath, holder), CFileHold::Search::Held);
         EXPECT_EQ(heldPath, file);
         EXPECT_EQ(CFileHold::FindHeld(dir + "/a/free.txt", heldPath, holder), CFileHold::Search::Free);
@@ -127,11 +129,11 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, '1');
     EXPECT_EQ(CFileHold::FindHeld(dir, heldPath, holder), CFileHold::Search::Held);
-    EXPECT_EQ(holder, "another program");
+    EXPECT_EQ(holder, "a child");
     CFileWriter writer;
     std::string error;
     EXPECT_FALSE(writer.Open(file, InPlace(), &error));
-    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    EXPECT_NE(error.find("in use by a child"), std::string::npos) << error;
     ::close(done[1]);
     ::close(ready[0]);
     int status = 0;
