@@ -36,6 +36,12 @@ std::string HolderOf(int fd)
     return n > 0 ? std::string(label, static_cast<size_t>(n)) : kOtherProgram;
 }
 
+// A writer that names nobody: its program.
+std::string DefaultLabel()
+{
+    return std::string(program_invocation_short_name) + " (process " + std::to_string(::getpid()) + ")";
+}
+
 // Whether the regular file open on fd is held; holder says by whom.
 bool HeldOn(int fd, std::string* holder)
 {
@@ -102,12 +108,9 @@ bool CFileHold::Take(int fd, const std::string& path, const std::string& label, 
         return false;
     }
     m_fd = own;
-    // Where the file system keeps no such attributes, "another program";
-    // a label a killed holder left goes.
-    if (label.empty())
-        ::fremovexattr(own, kLabelName);
-    else
-        ::fsetxattr(own, kLabelName, label.data(), std::min(label.size(), kMaxLabel), 0);
+    // Where the file system keeps no such attributes, "another program".
+    const std::string text = label.empty() ? DefaultLabel() : label;
+    ::fsetxattr(own, kLabelName, text.data(), std::min(text.size(), kMaxLabel), 0);
     errno = saved;
     return true;
 }

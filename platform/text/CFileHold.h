@@ -5,8 +5,9 @@
 // of this system takes one on what it writes (the file writer does) and
 // tests for one before it deletes, renames or writes a file (the file
 // service, the device library), in this process and between processes.
-// A hold's label ("a recording of ...") says who holds the file; where the
-// file system keeps no label, the holder is "another program".
+// A hold's label ("a recording of ...", by default the program and its
+// process) says who holds the file; where the file system keeps no label,
+// the holder is "another program".
 #include <cstddef>
 #include <string>
 

@@ -98,7 +98,7 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
         CFileWriter writer;
         ASSERT_TRUE(writer.Open(file, InPlace()));
         EXPECT_TRUE(CFileHold::IsHeld(file, &holder));
-        EXPECT_EQ(holder, "another program"); // no label given
+        EXPECT_EQ(holder, "vlt_text_tests (process " + std::to_string(::getpid()) + ")"); // no label given
         EXPECT_EQ(CFileHold::FindHeld(dir, heldPath, holder), CFileHold::Search::Held);
         EXPECT_EQ(heldPath, file);
         EXPECT_EQ(CFileHold::FindHeld(dir + "/a/free.txt", heldPath, holder), CFileHold::Search::Free);
