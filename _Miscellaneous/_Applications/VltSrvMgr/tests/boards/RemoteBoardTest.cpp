@@ -1210,6 +1210,29 @@ std::wstring TakeReason(Check check, TQ8_HANDLE h, const What* what)
     return reason;
 }
 
+// A recording without a limit into path, with samples written when this
+// returns.
+void StartUnlimitedRecording(TQ8_HANDLE h, TQ8_FILE_WRITE_PARAMS& files, const char* path, TQ8_REC_SESSION& session)
+{
+    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, path);
+    params.Rsp_samplesToRecord = 0; // until stopped
+    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &session), TQ8_OK);
+    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    int32_t rc = TQ8_OK;
+    for (int i = 0; i < 500 && Poll(session, rc).Rpr_samplesRecorded == 0; ++i)
+        usleep(10000);
+}
+
+// Another computer's client of the file service on the host at port.
+void ConnectFileService(uint16_t port, int& client)
+{
+    client = srvtest::ConnectLoopbackFrom("127.0.0.2", port);
+    ASSERT_GE(client, 0);
+    srvtest::SetClientTimeout(client, 20);
+    ASSERT_EQ(srvtest::Ask(client, srvtest::ConnectRequest("<SubServices>FileServerWindows</SubServices>")),
+              kReplySuccess);
+}
+
 // Whether a block of `block` bytes of the file holds only zeros.
 bool HasZeroBlock(const std::vector<uint8_t>& bytes, size_t block)
 {
@@ -1234,23 +1257,15 @@ TEST_F(RemoteBoardTest, ARecordingsFilesAreRefusedToAnotherComputer)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     TQ8_FILE_WRITE_PARAMS filesA{};
-    TQ8_REC_SESSION_PARAMS recA = ServerRecording(filesA, "C:\\recs\\sub\\a1.rd8");
-    recA.Rsp_samplesToRecord = 0; // until stopped
     TQ8_REC_SESSION sessionA = nullptr;
-    ASSERT_EQ(CreateRecordingSessionTQ8(a, &recA, &sessionA), TQ8_OK);
-    ASSERT_EQ(ArmRecordingSessionTQ8(sessionA), TQ8_OK);
+    ASSERT_NO_FATAL_FAILURE(StartUnlimitedRecording(a, filesA, "C:\\recs\\sub\\a1.rd8", sessionA));
     int32_t rc = TQ8_OK;
-    for (int i = 0; i < 500 && Poll(sessionA, rc).Rpr_samplesRecorded == 0; ++i)
-        usleep(10000);
     struct stat started {};
     ASSERT_EQ(stat(data.c_str(), &started), 0);
 
     // B's file service, from another address.
-    const int other = srvtest::ConnectLoopbackFrom("127.0.0.2", m_host->Port());
-    ASSERT_GE(other, 0);
-    srvtest::SetClientTimeout(other, 20);
-    ASSERT_EQ(srvtest::Ask(other, srvtest::ConnectRequest("<SubServices>FileServerWindows</SubServices>")),
-              kReplySuccess);
+    int other = -1;
+    ASSERT_NO_FATAL_FAILURE(ConnectFileService(m_host->Port(), other));
     const std::string inUse = "is in use by a recording of TQ3300 #" + std::to_string(kBoardA);
     for (const std::string& request :
          {DeleteRequest("C:\\recs\\sub\\a1.rd8"), DeleteRequest("C:\\recs\\sub\\a1.rd8.vrdc"),
@@ -1312,20 +1327,11 @@ TEST_F(RemoteBoardTest, AFileALocalRecordingHoldsIsRefusedToTheHostOfAnotherProc
     ASSERT_EQ(ConnectToVirtualDeviceTQ8(&h, 6, 1), TQ8_OK);
     m_handles.push_back(h);
     TQ8_FILE_WRITE_PARAMS files{};
-    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, data.c_str());
-    params.Rsp_samplesToRecord = 0;
     TQ8_REC_SESSION session = nullptr;
-    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &session), TQ8_OK);
-    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    ASSERT_NO_FATAL_FAILURE(StartUnlimitedRecording(h, files, data.c_str(), session));
     int32_t rc = TQ8_OK;
-    for (int i = 0; i < 500 && Poll(session, rc).Rpr_samplesRecorded == 0; ++i)
-        usleep(10000);
-
-    const int client = srvtest::ConnectLoopbackFrom("127.0.0.2", held.Port());
-    ASSERT_GE(client, 0);
-    srvtest::SetClientTimeout(client, 20);
-    ASSERT_EQ(srvtest::Ask(client, srvtest::ConnectRequest("<SubServices>FileServerWindows</SubServices>")),
-              kReplySuccess);
+    int client = -1;
+    ASSERT_NO_FATAL_FAILURE(ConnectFileService(held.Port(), client));
     for (const std::string& request : {DeleteRequest("C:\\local\\l1.rd8"), DeleteRequest("C:\\local"),
                                        RenameRequest("C:\\local", "l1.rd8", "other.rd8"),
                                        RenameRequest("C:\\", "local", "moved")}) {
