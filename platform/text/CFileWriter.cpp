@@ -177,6 +177,17 @@ bool CFileWriter::Write(std::string_view data, std::string* error)
 
 bool CFileWriter::Finish(std::string* error)
 {
+    const bool closed = Close(error);
+    const int err = errno;
+    m_tempHold.Release();
+    m_targetHold.Release();
+    errno = err;
+    return closed;
+}
+
+// Finish, the holds kept.
+bool CFileWriter::Close(std::string* error)
+{
     if (m_fd < 0)
         return m_open || Fail(error, "Cannot write", m_path, EBADF);
     const bool there = !m_tmp.empty() || StillAtPath();
@@ -216,7 +227,7 @@ bool CFileWriter::Commit(std::string* error)
             return Fail(error, "Cannot write", m_path, err);
         }
     }
-    if (!Finish(error)) {
+    if (!Close(error)) {
         Discard();
         return false;
     }

@@ -62,7 +62,8 @@ public:
     // another thread); -1 when none is open.
     int Descriptor() const { return m_fd; }
     // Flushes the data to disk and closes the file; it takes its place at
-    // Commit. Lets many finished files wait without holding descriptors.
+    // Commit. Lets many finished files wait without holding descriptors,
+    // so they wait unheld.
     bool Finish(std::string* error = nullptr);
     // Finishes the file when that is not done yet and renames it over the
     // target (with the target's permissions when it existed).
@@ -75,6 +76,7 @@ public:
 private:
     bool OpenInPlace(std::string* error);
     bool OpenTemporary(std::string* error);
+    bool Close(std::string* error);
     bool PutInPlace(std::string* error);
     // Written in place: the path still names the open file.
     bool StillAtPath() const;
