@@ -370,7 +370,8 @@ int32_t CSvcFsWin32Inst::RefuseHeld(int socket, const char* what, const std::str
         return 0;
     case vlt::CFileHold::Search::TooMany:
         reason = std::string("Cannot ") + what + " '" + clientPath + "': it holds more than "
-                 + std::to_string(vlt::CFileHold::kMaxSearchEntries) + " entries to look through for files in use";
+                 + std::to_string(vlt::CFileHold::kMaxSearchEntries)
+                 + " entries, too many to make sure that none of its files is in use";
         break;
     case vlt::CFileHold::Search::Held: {
         std::string heldClient;
