@@ -7,7 +7,8 @@
 // service, the device library), in this process and between processes.
 // A hold's label ("a recording of ...", by default the program and its
 // process) says who holds the file; where the file system keeps no label,
-// the holder is "another program".
+// the holder is "another program". A hold is used by one thread at a time;
+// IsHeld and FindHeld may be called from any thread.
 #include <cstddef>
 #include <string>
 
