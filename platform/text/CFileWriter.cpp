@@ -105,6 +105,13 @@ bool CFileWriter::OpenInPlace(std::string* error)
         errno = EINVAL;
         return false;
     }
+    // Held before anything in it changes: a file another writer holds is
+    // left as it is.
+    if (!m_targetHold.Take(fd, m_path, m_holder, error)) {
+        ::close(fd);
+        errno = EBUSY;
+        return false;
+    }
     const int fl = ::fcntl(fd, F_GETFL);
     const bool emptied = m_options.existing != Options::Existing::Replace || ::ftruncate(fd, 0) == 0;
     const bool placed = m_options.existing != Options::Existing::Append || ::lseek(fd, 0, SEEK_END) >= 0;
@@ -123,10 +130,16 @@ bool CFileWriter::OpenTemporary(std::string* error)
     // Left by earlier writes of this target whose process was killed midway;
     // those of a writer that still runs stay.
     RemoveOrphanedTempFiles(m_path + kTempMark);
+    if (!m_targetHold.Take(m_path, m_holder, error))
+        return false;
     std::string tmp;
     const int fd = CreateOwnedTempFile(m_path + kTempMark, tmp);
-    if (fd < 0)
-        return Fail(error, "Cannot create a file in the folder of", m_path, errno);
+    if (fd < 0) {
+        const int err = errno;
+        m_targetHold.Release();
+        return Fail(error, "Cannot create a file in the folder of", m_path, err);
+    }
+    m_tempHold.Take(fd, tmp, m_holder); // a new name: nobody else has it
     // Keep the permissions of the file being replaced; a new file gets the
     // usual 0666 less the umask rather than mkstemp's 0600.
     struct stat st {};
@@ -164,15 +177,34 @@ bool CFileWriter::Write(std::string_view data, std::string* error)
 
 bool CFileWriter::Finish(std::string* error)
 {
+    const bool closed = Close(error);
+    const int err = errno;
+    m_tempHold.Release();
+    m_targetHold.Release();
+    errno = err;
+    return closed;
+}
+
+// Finish, the holds kept.
+bool CFileWriter::Close(std::string* error)
+{
     if (m_fd < 0)
         return m_open || Fail(error, "Cannot write", m_path, EBADF);
+    const bool there = !m_tmp.empty() || StillAtPath();
     const bool synced = ::fsync(m_fd) == 0;
     const int syncErr = errno;
     const bool closed = ::close(m_fd) == 0;
     const int closeErr = errno;
     m_fd = -1;
-    if (synced && closed)
+    if (synced && closed && there)
         return true;
+    if (!there) {
+        m_open = false;
+        if (error)
+            *error = "Cannot write '" + m_path + "': the file was removed or moved while it was written";
+        errno = ENOENT;
+        return false;
+    }
     // Nothing is left to commit: a temporary file goes, a file written in
     // place keeps what reached it.
     if (!m_tmp.empty())
@@ -195,10 +227,22 @@ bool CFileWriter::Commit(std::string* error)
             return Fail(error, "Cannot write", m_path, err);
         }
     }
-    if (!Finish(error))
+    if (!Close(error)) {
+        Discard();
         return false;
+    }
     m_open = false;
-    return m_tmp.empty() || PutInPlace(error);
+    const bool put = m_tmp.empty() || PutInPlace(error);
+    Discard();
+    return put;
+}
+
+bool CFileWriter::StillAtPath() const
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(m_fd, &open) == 0 && ::stat(m_path.c_str(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
 }
 
 bool CFileWriter::PutInPlace(std::string* error)
@@ -236,6 +280,8 @@ void CFileWriter::Discard()
         ::unlink(m_tmp.c_str());
     m_tmp.clear();
     m_open = false;
+    m_tempHold.Release();
+    m_targetHold.Release();
     errno = saved;
 }
 

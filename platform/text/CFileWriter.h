@@ -11,11 +11,20 @@
 // a device, a folder) is refused at once ("not a regular file"): nothing
 // ever blocks on it or writes into it.
 //
+// From Open to Commit or Discard the writer holds the target and its
+// temporary file (CFileHold): another writer of the same target is refused
+// ("in use", errno EBUSY), and so are deletes and renames of the programs
+// that honour holds. A file written in place that is no longer at its path
+// when it is finished (removed or moved from outside) fails the write.
+//
 // Each step returns false on failure with errno set to the system's error
 // and, when error is given, a readable reason naming the path.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "CFileHold.h"
 
 namespace vlt {
 
@@ -39,6 +48,10 @@ public:
     CFileWriter& operator=(const CFileWriter&) = delete;
     ~CFileWriter();
 
+    // Who writes, for those refused while the writer holds its files ("a
+    // recording of ..."); see CFileHold. Taken at the next Open.
+    void SetHolder(std::string holder) { m_holder = std::move(holder); }
+
     // Creates the temporary file (or opens the target in place); the target
     // is not touched yet. Temporary files of earlier writes of the target
     // whose process has ended (killed midway) are removed first.
@@ -49,7 +62,8 @@ public:
     // another thread); -1 when none is open.
     int Descriptor() const { return m_fd; }
     // Flushes the data to disk and closes the file; it takes its place at
-    // Commit. Lets many finished files wait without holding descriptors.
+    // Commit. Lets many finished files wait without holding descriptors,
+    // so they wait unheld.
     bool Finish(std::string* error = nullptr);
     // Finishes the file when that is not done yet and renames it over the
     // target (with the target's permissions when it existed).
@@ -62,7 +76,10 @@ public:
 private:
     bool OpenInPlace(std::string* error);
     bool OpenTemporary(std::string* error);
+    bool Close(std::string* error);
     bool PutInPlace(std::string* error);
+    // Written in place: the path still names the open file.
+    bool StillAtPath() const;
 
     std::string m_path;
     std::string m_tmp;
@@ -70,6 +87,9 @@ private:
     int m_fd = -1;
     bool m_open = false;         // between Open and Commit or Discard
     uint64_t m_appendedFrom = 0; // appending: the length at Open
+    std::string m_holder;
+    CFileHold m_targetHold;
+    CFileHold m_tempHold;
 };
 
 } // namespace vlt

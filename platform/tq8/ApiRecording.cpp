@@ -40,7 +40,9 @@ int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION
         rc = CheckRecordingSizes(plan, settings, reason);
     if (rc == TQ8_OK)
         rc = settings.RateRefusal();
-    return rc == TQ8_OK && !connection.backend->IsIdle() ? TQ8_ERR_BUSY : rc;
+    if (rc == TQ8_OK && !connection.backend->IsIdle())
+        return TQ8_ERR_BUSY;
+    return rc == TQ8_OK ? RefuseHeldFiles(plan, reason) : rc;
 }
 } // namespace
 

@@ -9,12 +9,14 @@
 
 #include "ApiCommon.h"
 #include "AtomicFile.h"
+#include "BoardNames.h"
 #include "CRemoteRecordings.h"
 #include "CRemoteSave.h"
 #include "CSampleFileWriter.h"
 #include "ChannelSelection.h"
 #include "RecordedDataInfo.h"
 #include "RecordingContextFile.h"
+#include "TextConv.h"
 
 using namespace tq8;
 
@@ -102,8 +104,15 @@ int32_t Copy(Save& save, CSampleFileWriter& writer, const Source& source, uint8_
 // would have replaced; a cancelled one keeps what it wrote.
 int32_t Run(Save& save, const Source& source, uint8_t* buffer, size_t pieceBytes)
 {
+    // Files another writer holds (a recording's) are refused before any
+    // call-back; the writer would refuse them too, its context only at the end.
+    if (RefuseHeldFiles(save.plan) != TQ8_OK) {
+        save.systemError = EBUSY;
+        return TQ8_ERR_FILE_WRITE;
+    }
     const std::string start = ContextTimeNow();
     CSampleFileWriter writer(save.plan, FormatChannels(save), CSampleFileWriter::Placement::AtCommit);
+    writer.SetHolder("a save of the memory of " + vlt::WideToUtf8(BoardName(save.board.Desc(), {}, 0)));
     int32_t rc = writer.Open() ? Copy(save, writer, source, buffer, pieceBytes) : TQ8_ERR_FILE_WRITE;
     if (rc == TQ8_OK && !WriteTimestamps(save, writer))
         rc = TQ8_ERR_FILE_WRITE;
@@ -167,7 +176,9 @@ int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE h, const TQ8_FILE_WRITE_PARAMS* fwp, wc
     return WithReason(__func__, h, reason, [&](const CConnection& connection, std::wstring& text) -> int32_t {
         FileWritePlan plan;
         const int32_t rc = CopyFileWriteParams(fwp, plan, &text);
-        return rc == TQ8_OK && connection.link ? CRemoteRecordings::Check(connection, nullptr, fwp, text) : rc;
+        if (rc != TQ8_OK)
+            return rc;
+        return connection.link ? CRemoteRecordings::Check(connection, nullptr, fwp, text) : RefuseHeldFiles(plan, &text);
     });
 }
 

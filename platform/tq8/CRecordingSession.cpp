@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "AtomicFile.h"
+#include "BoardNames.h"
+#include "CFileHold.h"
 #include "CSampleFileWriter.h"
 #include "CTQ8Library.h"
 #include "CTransferQueue.h"
@@ -209,8 +211,14 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
     const int format = ChannelCount(m_plan.chanSel);
     const bool assume = m_plan.Has(TQ8_FWP_ASSUME_FORMAT) && format > 0;
     CSampleFileWriter writer(m_plan, assume ? static_cast<uint32_t>(format) : m_channels);
+    const std::string holder = "a recording of " + vlt::WideToUtf8(BoardName(m_board->Desc(), {}, 0));
+    writer.SetHolder(holder);
     int32_t code = TQ8_ERR_FILE_WRITE;
     m_startTime = ContextTimeNow();
+    // Another writer's files (a recording's into the same name) stay as
+    // they are, its context included.
+    if (RefuseHeldFiles(m_plan, &text) != TQ8_OK)
+        return code;
     const std::optional<FileStamp> before = StampOf(writer.MainPath());
     std::string oldContext;
     if (!RemoveOldContext(writer.MainPath(), oldContext, text))
@@ -227,6 +235,10 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
         writer.Close();
         return code;
     }
+    // Held as the data files are, until it is written for the last time.
+    vlt::CFileHold contextHold;
+    if (m_plan.WantsContextFile())
+        contextHold.Take(ContextFilePath(writer.MainPath()), holder);
     try {
         code = Record(queue, board, writer, text);
     } catch (const std::bad_alloc&) {
@@ -235,18 +247,23 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
         text = ErrorText(TQ8_ERR_NO_MEMORY);
     }
     // Whatever was written is flushed, also after a failure.
-    if (!writer.Close() && code == TQ8_OK) {
-        code = TQ8_ERR_FILE_WRITE;
-        text = writer.ErrorText();
-    }
+    const bool closed = writer.Close();
     // A write that failed (a full disk) may have left part of its samples
     // in the files, or fewer than were handed in: the context counts what
     // the files hold.
     const std::optional<uint64_t> held = writer.SamplesInFiles();
+    if (!closed && code == TQ8_OK) {
+        // A file removed from outside, among others: the samples went with it.
+        code = TQ8_ERR_FILE_WRITE;
+        text = writer.ErrorText();
+        if (held)
+            text += L" (" + std::to_wstring(*held) + L" samples were written)";
+    }
     if (code != TQ8_OK && held) {
         std::lock_guard lock(m_mutex);
         m_recorded = *held;
     }
+    contextHold.Release();
     return WriteContext(writer, code, text, true);
 }
 

@@ -104,6 +104,7 @@ bool CSampleFileWriter::Open()
     options.append = m_plan.Has(TQ8_FWP_APPEND);
     options.direct = !m_plan.Has(TQ8_FWP_BUFFERED_IO);
     options.atomic = m_placement == Placement::AtCommit;
+    options.holder = m_holder;
     for (uint32_t k = 0; k < Outputs(); ++k) {
         const std::string& path = m_plan.PathOf(k);
         if (path.empty())
@@ -124,6 +125,7 @@ bool CSampleFileWriter::Open()
         CSegmentedFileWriter::Options tsOptions;
         tsOptions.append = options.append;
         tsOptions.atomic = options.atomic;
+        tsOptions.holder = m_holder;
         const std::string path = stem + (asText ? ".tq8ts.txt" : ".tq8ts");
         auto file = std::make_unique<CSegmentedFileWriter>(path, 0, 0, tsOptions);
         if (!file->Open())

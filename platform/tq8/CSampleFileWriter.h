@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CSegmentedFileWriter.h"
@@ -30,6 +31,9 @@ public:
     CSampleFileWriter(const CSampleFileWriter&) = delete;
     CSampleFileWriter& operator=(const CSampleFileWriter&) = delete;
 
+    // Who writes ("a recording of ..."), told to those refused while the
+    // files are held; before Open.
+    void SetHolder(std::string holder) { m_holder = std::move(holder); }
     // Creates the files. A false return (here and below) leaves ErrorText set.
     bool Open();
     // Samples in frame order; a frame may be split between two calls.
@@ -90,6 +94,7 @@ private:
     std::vector<uint8_t> m_scratch;
     std::vector<uint8_t> m_textPiece; // one piece of text, formatted
     std::unique_ptr<const CSampleTextFormat> m_format; // text and hexadecimal files
+    std::string m_holder;
     std::wstring m_error;
     int m_systemError = 0;
 };

@@ -101,6 +101,7 @@ bool CSegmentedFileWriter::OpenFile(bool first)
     how.inPlace = !m_options.atomic;
     how.existing = m_options.append ? Existing::Append : first ? Existing::Replace : Existing::Refuse;
     auto file = std::make_unique<vlt::CFileWriter>();
+    file->SetHolder(m_options.holder);
     std::string reason;
     if (!file->Open(path, how, &reason))
         return FailWith(reason, errno);

@@ -36,6 +36,8 @@ public:
         // fails or is not committed leaves every target as it was. Without
         // it they are written in place (a recording keeps what it wrote).
         bool atomic = false;
+        // Who writes, told to those refused while the files are held.
+        std::string holder;
     };
 
     // segmentBytes: the size of a whole file, header included; 0: one file.

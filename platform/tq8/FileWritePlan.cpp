@@ -1,6 +1,12 @@
 #include "FileWritePlan.h"
 
+#include <cerrno>
+#include <vector>
+
+#include "CFileHold.h"
 #include "ChannelSelection.h"
+#include "RecordingContextFile.h"
+#include "TextConv.h"
 
 namespace tq8 {
 
@@ -59,6 +65,25 @@ int32_t CopyFileWriteParams(const TQ8_FILE_WRITE_PARAMS* fw, FileWritePlan& out,
     if (!anyPath)
         return Refuse(TQ8_ERR_INVALID_ARG, reason, L"No destination file is given.");
     out = std::move(plan);
+    return TQ8_OK;
+}
+
+int32_t RefuseHeldFiles(const FileWritePlan& plan, std::wstring* reason)
+{
+    std::vector<std::string> paths{plan.path};
+    if (plan.Has(TQ8_FWP_DEINTERLEAVE))
+        paths.insert(paths.end(), plan.otherPaths.begin(), plan.otherPaths.end());
+    if (plan.WantsContextFile() && !plan.path.empty())
+        paths.push_back(ContextFilePath(plan.path));
+    for (const std::string& path : paths) {
+        std::string holder;
+        if (path.empty() || !vlt::CFileHold::IsHeld(path, &holder))
+            continue;
+        const int32_t rc = Refuse(TQ8_ERR_FILE_WRITE, reason,
+                                  vlt::Utf8ToWide(vlt::CFileHold::InUseText("write", path, holder)));
+        errno = EBUSY;
+        return rc;
+    }
     return TQ8_OK;
 }
 

@@ -41,6 +41,11 @@ struct FileWritePlan {
 // given, then says which setting it is.
 int32_t CopyFileWriteParams(const TQ8_FILE_WRITE_PARAMS* fw, FileWritePlan& out, std::wstring* reason = nullptr);
 
+// TQ8_ERR_FILE_WRITE when a writer holds a file the plan would write (its
+// data files or their context file; see CFileHold), with the reason naming
+// the file and who holds it; errno is then EBUSY.
+int32_t RefuseHeldFiles(const FileWritePlan& plan, std::wstring* reason = nullptr);
+
 // The code, with the reason when one is asked for.
 int32_t Refuse(int32_t code, std::wstring* reason, std::wstring text);
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "CFileHold.h"
 #include "ClientPaths.h"
 #include "DesktopLink.h"
 #include "ServiceCallDispatch.h"
@@ -143,6 +144,19 @@ uint32_t Attributes(const std::string& name, const struct stat& info)
     return attributes ? attributes : kAttrNormal;
 }
 
+// The error reply of code, its text followed by the reason when one is given.
+int32_t SendError(int socket, int32_t code, const std::string& reason)
+{
+    std::string text;
+    GetServiceErrorText(code, text);
+    if (!reason.empty())
+        text += ": " + reason;
+    std::string reply;
+    BuildResponse(reply, false, text.c_str());
+    SendFramedMessage(socket, reply);
+    return 1;
+}
+
 bool IsDirectory(const std::string& path)
 {
     std::error_code ec;
@@ -167,12 +181,7 @@ int32_t CSvcFsWin32Inst::HandleRequest(int socket, xmlDocPtr request, int32_t fl
 
 int32_t CSvcFsWin32Inst::SendErrorReply(int socket, int32_t code)
 {
-    std::string text;
-    GetServiceErrorText(code, text);
-    std::string reply;
-    BuildResponse(reply, false, text.c_str());
-    SendFramedMessage(socket, reply);
-    return 1;
+    return SendError(socket, code, {});
 }
 
 bool CSvcFsWin32Inst::Confine(const std::string& clientPath, bool followLast, std::string& localPath) const
@@ -311,6 +320,8 @@ int32_t CSvcFsWin32Inst::OnFsFileDelete(int socket, xmlDocPtr request)
     struct stat info {};
     if (lstat(local.c_str(), &info) != 0)
         return kSvcNonSpecific;
+    if (const int32_t refused = RefuseHeld(socket, "delete", path, local))
+        return refused;
     if (S_ISDIR(info.st_mode)) {
         std::error_code ec;
         fs::remove_all(local, ec); // never follows a link inside
@@ -339,10 +350,41 @@ int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
         return kSvcNonSpecific;
     const std::string from = local + "/" + oldName;
     const std::string to = local + "/" + newName;
+    const bool separated = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+    if (const int32_t refused = RefuseHeld(socket, "rename", directory + (separated ? "" : "\\") + oldName, from))
+        return refused;
     // An existing entry of the new name is kept, not replaced.
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
         return kSvcNonSpecific;
     return SendText(socket, kReplySuccess);
+}
+
+int32_t CSvcFsWin32Inst::RefuseHeld(int socket, const char* what, const std::string& clientPath,
+                                    const std::string& local) const
+{
+    std::string heldPath;
+    std::string holder;
+    std::string reason;
+    switch (vlt::CFileHold::FindHeld(local, heldPath, holder)) {
+    case vlt::CFileHold::Search::Free:
+        return 0;
+    case vlt::CFileHold::Search::TooMany:
+        reason = std::string("Cannot ") + what + " '" + clientPath + "': it holds more than "
+                 + std::to_string(vlt::CFileHold::kMaxSearchEntries)
+                 + " entries, too many to make sure that none of its files is in use";
+        break;
+    case vlt::CFileHold::Search::Held: {
+        std::string heldClient;
+        if (heldPath == local || !vlt::LocalToClientPath(m_roots, heldPath, heldClient))
+            reason = vlt::CFileHold::InUseText(what, clientPath, holder);
+        else
+            reason = std::string("Cannot ") + what + " '" + clientPath + "': the file '" + heldClient
+                     + "' in it is in use by " + holder;
+        break;
+    }
+    }
+    errno = EBUSY;
+    return SendError(socket, kSvcNonSpecific, reason);
 }
 
 int32_t CSvcFsWin32Inst::OnFsDirCreate(int socket, xmlDocPtr request)

@@ -2,7 +2,9 @@
 // One connection's file service. Every client path is confined to the
 // served folders: a path that leaves them (by "..", by a symbolic link, or
 // by naming no served drive) is treated as not existing, and changes to it
-// are refused with an error reply.
+// are refused with an error reply. A file that a writer of this system
+// holds (CFileHold), or a folder with one in its tree, is neither deleted
+// nor renamed: the error reply says which file and who holds it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ private:
     ~CSvcFsWin32Inst() = default;
     // The client path confined to the roots; false (errno EACCES) if it leaves them.
     bool Confine(const std::string& clientPath, bool followLast, std::string& localPath) const;
+    // 0 when nothing at local is held; else sends the refusal and gives 1.
+    int32_t RefuseHeld(int socket, const char* what, const std::string& clientPath, const std::string& local) const;
     // The listing element of one entry; empty when it cannot be read.
     std::string EntryElement(uint32_t index, const std::string& directory, const std::string& name) const;
 

@@ -200,6 +200,29 @@ TEST_P(BoardRecordingTest, AbortedUnlimitedRecordingIsConsistent)
     EXPECT_NE(ctx.find("<Result>stopped</Result>"), std::string::npos) << ctx;
 }
 
+// A data file removed from outside while it is recorded: the recording
+// does not end in success, and says so with the samples it wrote.
+TEST_P(BoardRecordingTest, ADataFileRemovedFromOutsideFailsTheRecording)
+{
+    TQ8_HANDLE h = Board(kSerial);
+    ASSERT_EQ(TQ8Sim_SetTimeFactor(1), TQ8_OK);
+    TQ8_REC_SESSION s = Create(h);
+    ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
+    ASSERT_TRUE(WaitFor(s, [](const TQ8_REC_SESSION_PROGRESS& p) { return p.Rpr_samplesRecorded > 0; }));
+    ASSERT_EQ(::unlink(m_path.c_str()), 0);
+    EXPECT_EQ(AbortRecordingSessionTQ8(s), TQ8_OK);
+    const TQ8_REC_SESSION_PROGRESS p = Progress(s);
+    const std::wstring text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
+    FreeMemoryTQ8(p.Rpr_errorText);
+    EXPECT_EQ(p.Rpr_status, TQ8_REC_STATUS_FAILED);
+    EXPECT_EQ(p.Rpr_errorCode, TQ8_ERR_FILE_WRITE);
+    EXPECT_NE(text.find(L"the file was removed or moved while it was written"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(std::to_wstring(p.Rpr_samplesRecorded) + L" samples were written"), std::wstring::npos)
+        << text;
+    EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);
+    EXPECT_NE(ReadText(m_path + ".vrdc").find("<Result>failed</Result>"), std::string::npos);
+}
+
 TEST_P(BoardRecordingTest, RealTimeStreamingWithATinyRingLosesAndFails)
 {
     TQ8_HANDLE h = Board(kSerial);

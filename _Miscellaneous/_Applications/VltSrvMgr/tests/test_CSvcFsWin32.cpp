@@ -11,6 +11,7 @@
 #include <libxml/parser.h>
 
 #include "BuiltInHost.h"
+#include "CFileWriter.h"
 #include "CAutoXmlDoc.h"
 #include "CServedFolders.h"
 #include "ClientPaths.h"
@@ -207,6 +208,30 @@ TEST_F(FileService, DeletesFilesAndFoldersRecursively)
     EXPECT_EQ(Delete("C:\\tree"), kReplySuccess);
     EXPECT_FALSE(fs::exists(root + "/tree"));
     EXPECT_TRUE(IsErrorReply(Delete("C:\\tree"), "Non-specific error"));
+}
+
+// A file a writer holds, and every folder above it, is neither deleted nor
+// renamed; the reply names the file and its holder. Other files go as ever.
+TEST_F(FileService, HeldFilesAndTheFoldersAboveThemStay)
+{
+    fs::create_directories(root + "/recs/sub");
+    Write(root + "/recs/sub/free", "x");
+    vlt::CFileWriter writer;
+    writer.SetHolder("a recording of TQ3300 #9");
+    ASSERT_TRUE(writer.Open(root + "/recs/sub/a1.rd8", {true, vlt::CFileWriter::Options::Existing::Replace}));
+    const std::string busy = "Non-specific error (LastError=16 : Device or resource busy): ";
+    EXPECT_TRUE(IsErrorReply(Delete("C:\\recs\\sub\\a1.rd8"),
+                             busy + "Cannot delete &apos;C:\\recs\\sub\\a1.rd8&apos;: the file is in use by a recording of TQ3300 #9"));
+    EXPECT_TRUE(IsErrorReply(Rename("C:\\recs\\sub", "a1.rd8", "b1.rd8"),
+                             busy + "Cannot rename &apos;C:\\recs\\sub\\a1.rd8&apos;: the file is in use by"));
+    EXPECT_TRUE(IsErrorReply(Delete("C:\\recs"), busy + "Cannot delete &apos;C:\\recs&apos;: the file "
+                                                         "&apos;C:\\recs\\sub\\a1.rd8&apos; in it is in use by"));
+    EXPECT_TRUE(IsErrorReply(Rename("C:\\", "recs", "moved"), busy + "Cannot rename &apos;C:\\recs&apos;"));
+    EXPECT_EQ(Delete("C:\\recs\\sub\\free"), kReplySuccess);
+    EXPECT_TRUE(fs::exists(root + "/recs/sub/a1.rd8"));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(Rename("C:\\recs\\sub", "a1.rd8", "b1.rd8"), kReplySuccess);
+    EXPECT_EQ(Delete("C:\\recs"), kReplySuccess);
 }
 
 TEST_F(FileService, DeleteStaysInsideTheRoot)

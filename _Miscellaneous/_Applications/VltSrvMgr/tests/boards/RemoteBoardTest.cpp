@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include <libxml/tree.h>
 
+#include "AtomicFile.h"
 #include "CFwContextTQ8.h"
 #include "CServedFolders.h"
 #include "FirmwarePackage.h"
@@ -892,11 +894,12 @@ TEST_F(RemoteBoardTest, RegistersTimeStampsAndEepromReachTheServersBoard)
     DisconnectFromDeviceTQ8(local);
 }
 
-// The server in a process of its own, killed in the middle of a call.
-TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
+namespace {
+
+// A service host in a process of its own serving root, with the board of
+// serial, listening on port when this returns.
+void StartHostProcess(uint16_t port, std::string root, uint32_t serial, pid_t& pid)
 {
-    const srvtest::ReservedPort held;
-    const uint16_t port = held.Port();
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
@@ -904,10 +907,8 @@ TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string portText = std::to_string(port);
-    const std::string serialText = std::to_string(5001);
-    char* argv[] = {const_cast<char*>(TQ8_TEST_HOST), portText.data(), m_root.data(), const_cast<char*>(serialText.c_str()),
-                    nullptr};
-    pid_t pid = 0;
+    std::string serialText = std::to_string(serial);
+    char* argv[] = {const_cast<char*>(TQ8_TEST_HOST), portText.data(), root.data(), serialText.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, TQ8_TEST_HOST, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -915,6 +916,17 @@ TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
     ASSERT_EQ(read(out[0], ready, 5), 5);
     close(out[0]);
     ASSERT_STREQ(ready, "ready");
+}
+
+} // namespace
+
+// The server in a process of its own, killed in the middle of a call.
+TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
+{
+    const srvtest::ReservedPort held;
+    const uint16_t port = held.Port();
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHostProcess(port, m_root, 5001, pid));
 
     TQ8_REMOTE_CONN_INFO conn = Record();
     conn.port = port;
@@ -1247,4 +1259,171 @@ TEST_F(RemoteBoardTest, TextsOfTheServerNameItsFilesByTheClientsNames)
     EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_FAILED);
     EXPECT_EQ(text, "Cannot write 'C:\\rec\\x.rd8': not a regular file");
     EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+}
+
+namespace {
+
+std::string FileServiceCall(const std::string& method, const std::string& parameters)
+{
+    return srvtest::CallRequest(method, parameters);
+}
+
+std::string DeleteRequest(const std::string& path)
+{
+    return FileServiceCall("FSW32_REMOTE_FILE_DELETE", "<Pathname>" + path + "</Pathname>");
+}
+
+std::string RenameRequest(const std::string& directory, const std::string& oldName, const std::string& newName)
+{
+    return FileServiceCall("FSW32_REMOTE_FILE_RENAME", "<Directory>" + directory + "</Directory><NewName>" + newName
+                                                           + "</NewName><OldName>" + oldName + "</OldName>");
+}
+
+template <class Check, class What>
+std::wstring TakeReason(Check check, TQ8_HANDLE h, const What* what)
+{
+    wchar_t* text = nullptr;
+    check(h, what, &text);
+    std::wstring reason = text ? text : L"";
+    FreeMemoryTQ8(text);
+    return reason;
+}
+
+// A recording without a limit into path, with samples written when this
+// returns.
+void StartUnlimitedRecording(TQ8_HANDLE h, TQ8_FILE_WRITE_PARAMS& files, const char* path, TQ8_REC_SESSION& session)
+{
+    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, path);
+    params.Rsp_samplesToRecord = 0; // until stopped
+    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &session), TQ8_OK);
+    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    int32_t rc = TQ8_OK;
+    for (int i = 0; i < 500 && Poll(session, rc).Rpr_samplesRecorded == 0; ++i)
+        usleep(10000);
+}
+
+// Another computer's client of the file service on the host at port.
+void ConnectFileService(uint16_t port, int& client)
+{
+    client = srvtest::ConnectLoopbackFrom("127.0.0.2", port);
+    ASSERT_GE(client, 0);
+    srvtest::SetClientTimeout(client, 20);
+    ASSERT_EQ(srvtest::Ask(client, srvtest::ConnectRequest("<SubServices>FileServerWindows</SubServices>")),
+              kReplySuccess);
+}
+
+// Whether a block of `block` bytes of the file holds only zeros.
+bool HasZeroBlock(const std::vector<uint8_t>& bytes, size_t block)
+{
+    for (size_t at = 0; at + block <= bytes.size(); at += block)
+        if (std::all_of(bytes.begin() + at, bytes.begin() + at + block, [](uint8_t b) { return b == 0; }))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Two computers on one host: what A's recording writes is held against B.
+// B's delete of A's file or its context, its rename of it or of a folder
+// above, its recording into the same name and its board-memory save to it
+// are refused with the reason; A's file is its own from start to end.
+TEST_F(RemoteBoardTest, ARecordingsFilesAreRefusedToAnotherComputer)
+{
+    fs::create_directories(m_root + "/recs/sub");
+    const std::string data = m_root + "/recs/sub/a1.rd8";
+    TQ8_HANDLE a = Remote(kBoardA);
+    TQ8_HANDLE b = Remote(kBoardB);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    TQ8_FILE_WRITE_PARAMS filesA{};
+    TQ8_REC_SESSION sessionA = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUnlimitedRecording(a, filesA, "C:\\recs\\sub\\a1.rd8", sessionA));
+    int32_t rc = TQ8_OK;
+    struct stat started {};
+    ASSERT_EQ(stat(data.c_str(), &started), 0);
+
+    // B's file service, from another address.
+    int other = -1;
+    ASSERT_NO_FATAL_FAILURE(ConnectFileService(m_host->Port(), other));
+    const std::string inUse = "is in use by a recording of TQ3300 #" + std::to_string(kBoardA);
+    for (const std::string& request :
+         {DeleteRequest("C:\\recs\\sub\\a1.rd8"), DeleteRequest("C:\\recs\\sub\\a1.rd8.vrdc"),
+          DeleteRequest("C:\\recs"), RenameRequest("C:\\recs\\sub", "a1.rd8", "b1.rd8"),
+          RenameRequest("C:\\recs", "sub", "moved")}) {
+        const std::string reply = srvtest::Ask(other, request);
+        EXPECT_NE(reply.find("error=\"true\""), std::string::npos) << request << "\n" << reply;
+        EXPECT_NE(reply.find(inUse), std::string::npos) << request << "\n" << reply;
+    }
+    close(other);
+
+    const std::wstring inUseW = vlt::Utf8ToWide(inUse);
+    TQ8_FILE_WRITE_PARAMS filesB{};
+    TQ8_REC_SESSION_PARAMS recB = ServerRecording(filesB, "C:\\recs\\sub\\a1.rd8");
+    TQ8_REC_SESSION sessionB = nullptr;
+    EXPECT_EQ(CreateRecordingSessionTQ8(b, &recB, &sessionB), TQ8_ERR_FILE_WRITE);
+    EXPECT_EQ(sessionB, nullptr);
+    const std::wstring why = TakeReason(GetRecordingSessionErrorWTQ8, b, &recB);
+    EXPECT_NE(why.find(inUseW), std::wstring::npos) << vlt::WideToUtf8(why);
+    ASSERT_EQ(SetActiveMemoryRegionTQ8(b, 65536, 0), TQ8_OK);
+    ASSERT_EQ(AcquireToBoardRamTQ8(b, 0, 65536, 0, 0), TQ8_OK);
+    SaveProgress refused;
+    TQ8_FILE_WRITE_PARAMS save = SaveRecord("C:\\recs\\sub\\a1.rd8", refused, TQ8_FWP_FLAG_DEFAULT);
+    EXPECT_EQ(ReadSampleRamFileBufTQ8(b, 0, 65536, &save), TQ8_ERR_FILE_WRITE);
+    EXPECT_TRUE(refused.done.empty());
+    EXPECT_NE(TakeReason(GetFileWriteErrorWTQ8, b, &save).find(inUseW), std::wstring::npos);
+
+    ASSERT_EQ(AbortRecordingSessionTQ8(sessionA), TQ8_OK);
+    const TQ8_REC_SESSION_PROGRESS ended = PollUntilEnded(sessionA, rc, 10);
+    ASSERT_EQ(rc, TQ8_OK);
+    EXPECT_EQ(ended.Rpr_status, TQ8_REC_STATUS_COMPLETED);
+    EXPECT_EQ(DeleteRecordingSessionTQ8(sessionA), TQ8_OK);
+    struct stat finished {};
+    ASSERT_EQ(stat(data.c_str(), &finished), 0);
+    EXPECT_EQ(finished.st_ino, started.st_ino);
+    const std::vector<uint8_t> bytes = FileBytes(data);
+    EXPECT_EQ(bytes.size(), ended.Rpr_samplesRecorded);
+    EXPECT_FALSE(HasZeroBlock(bytes, 4096));
+    std::string context;
+    ASSERT_TRUE(vlt::ReadWholeFile(data + ".vrdc", context));
+    EXPECT_NE(context.find("<SerialNumber>" + std::to_string(kBoardA) + "</SerialNumber>"), std::string::npos);
+    EXPECT_NE(context.find("<SamplesRecorded>" + std::to_string(ended.Rpr_samplesRecorded) + "</SamplesRecorded>"),
+              std::string::npos)
+        << context;
+}
+
+// Two programs on one computer: a recording of a board of this process
+// (as the scope application records) into a folder that a host in another
+// process serves; the host's file service neither deletes nor renames the
+// file or its folder, and says whose recording holds it.
+TEST_F(RemoteBoardTest, AFileALocalRecordingHoldsIsRefusedToTheHostOfAnotherProcess)
+{
+    const srvtest::ReservedPort held;
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHostProcess(held.Port(), m_root, 5002, pid));
+    fs::create_directories(m_root + "/local");
+    const std::string data = m_root + "/local/l1.rd8";
+    TQ8_HANDLE h = nullptr;
+    ASSERT_EQ(ConnectToVirtualDeviceTQ8(&h, 6, 1), TQ8_OK);
+    m_handles.push_back(h);
+    TQ8_FILE_WRITE_PARAMS files{};
+    TQ8_REC_SESSION session = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartUnlimitedRecording(h, files, data.c_str(), session));
+    int32_t rc = TQ8_OK;
+    int client = -1;
+    ASSERT_NO_FATAL_FAILURE(ConnectFileService(held.Port(), client));
+    for (const std::string& request : {DeleteRequest("C:\\local\\l1.rd8"), DeleteRequest("C:\\local"),
+                                       RenameRequest("C:\\local", "l1.rd8", "other.rd8"),
+                                       RenameRequest("C:\\", "local", "moved")}) {
+        const std::string reply = srvtest::Ask(client, request);
+        EXPECT_NE(reply.find("error=\"true\""), std::string::npos) << request << "\n" << reply;
+        EXPECT_NE(reply.find("is in use by a recording of TQ3300 #6"), std::string::npos) << request << "\n" << reply;
+    }
+    close(client);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(AbortRecordingSessionTQ8(session), TQ8_OK);
+    const TQ8_REC_SESSION_PROGRESS ended = PollUntilEnded(session, rc, 10);
+    EXPECT_EQ(ended.Rpr_status, TQ8_REC_STATUS_COMPLETED);
+    EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+    EXPECT_EQ(fs::file_size(data), ended.Rpr_samplesRecorded);
 }
