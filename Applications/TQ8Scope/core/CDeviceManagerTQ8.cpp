@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <QWidget>
+
+#include "CMainDoc.h"
 #include "DocHints.h"
 #include "ErrorBox.h"
 #include "IDeviceManagerHost.h"
@@ -607,7 +610,7 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
     // rate at once, as it does whenever the master's clock changes.
     double rate = 0.0;
     const bool clocked =
-        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && SetExternalClockRateTQ8(slave, rate) == 0;
+        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && GiveExternalClockRate(slave, rate) == 0;
     if (m_host) {
         if (state->Document) {
             m_host->UpdateDocumentViews(state->Document, dochint::kRelationsChanged);
@@ -620,6 +623,12 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
     if ((appFlags & opts::kAppFlagMastersControlSlaves) && !SetController(slave, master) && m_interactive)
         ShowBox(L"Failed to associate slave to master device.", MB_ICONERROR);
     return true;
+}
+
+int32_t CDeviceManagerTQ8::GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept)
+{
+    CMainDoc* doc = GetDocument(board);
+    return doc ? doc->GiveExternalClockRate(rate, kept) : SetExternalClockRateTQ8(board, rate);
 }
 
 int CDeviceManagerTQ8::OnMasterSlaveConfigChanged(TQ8_HANDLE handle, int32_t configuration)

@@ -131,6 +131,9 @@ public:
     // ---- Relations
     bool SetController(TQ8_HANDLE handle, TQ8_HANDLE controller);
     bool SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master);
+    // The board's document gives it the rate (CMainDoc::GiveExternalClockRate,
+    // which keeps a unit's rate); a board without one is given it as asked.
+    int32_t GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept = nullptr);
     // -1 for an unknown board, 0 when nothing changed, 1 when slaves were
     // released from a master.
     int OnMasterSlaveConfigChanged(TQ8_HANDLE handle, int32_t configuration);

@@ -340,10 +340,31 @@ std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
 {
     std::wstring refused;
     for (int i = 0; i < kOutputCount; ++i)
-        if (GetOutputDocument(i))
+        if (GetOutputDocument(i)) {
             if (const int32_t rc = ExternalClockRefusal(m_outputs[i], rate); rc != 0)
                 AddRefusal(refused, rc, m_outputs[i]);
+            AddSlaveRefusals(refused, m_outputs[i], rate);
+        }
     return refused;
+}
+
+// A master on the unit's clock passes its ADC's clock on to the slaves on
+// its clock: they run at it too, so they are held to it as the bound boards are.
+void CVltHub6Mgr::CSyncInst::AddSlaveRefusals(std::wstring& refused, TQ8_HANDLE master, double rate) const
+{
+    CDeviceManagerTQ8* devices = m_manager ? m_manager->GetDeviceManager() : nullptr;
+    CDeviceManagerTQ8::HandleList slaves;
+    if (!devices || GetAdcClockSourceTQ8(master, 1) != TQ8_CLOCK_EXTERNAL || devices->GetSlaves(master, slaves) == 0)
+        return;
+    const double masterAdcRate = tq8::AdcRateMHz(TQ8_CLOCK_EXTERNAL, 0.0, rate, GetExtClockDivider1TQ8(master, 1),
+                                                 GetExtClockDivider2TQ8(master, 1));
+    for (TQ8_HANDLE slave : slaves) {
+        const int32_t source = GetAdcClockSourceTQ8(slave, 1);
+        if (source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2)
+            continue;
+        if (const int32_t rc = tq8::AdcRateRefusal(masterAdcRate, GetAdcInterleaveEnableTQ8(slave, 1) > 0); rc != 0)
+            AddRefusal(refused, rc, slave);
+    }
 }
 
 int32_t CVltHub6Mgr::CSyncInst::ClockRefusal(TQ8_HANDLE board, int32_t source, int32_t divider1,

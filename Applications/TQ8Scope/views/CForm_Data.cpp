@@ -361,7 +361,9 @@ void CForm_Data::OnMaster()
     if (!devices || m_master->currentIndex() < 0 || !data.isValid())
         return;
     if (devices->SetSlaveMaster(GetDeviceHandle(), reinterpret_cast<TQ8_HANDLE>(uintptr_t(data.toULongLong())))) {
-        ShowStatus(L"Master selection updated");
+        // On its unit's clock the board kept the unit's rate, and that is what the status says.
+        if (!GetDocument().IsOnUnitClock())
+            ShowStatus(L"Master selection updated");
         SetModified();
     }
 }
