@@ -306,16 +306,18 @@ TEST_F(ClockPathsTest, AnUnboundBoardOutOfRangeIsSaidAtOnce)
 
 // Seeded sequences of the clock paths over a master and a slave bound to the
 // unit, a slave on the master's clock, a bound and an unbound board of the
-// kind under test; the rules are checked after every step.
-class ClockSequenceTest : public ClockPathsTest, public ::testing::WithParamInterface<BoardKind> {};
+// kind under test; the rules are checked after every step. A failure names
+// its seed and step, to be replayed.
+class ClockSequenceTest : public ClockPathsTest, public ::testing::WithParamInterface<std::tuple<BoardKind, int>> {};
 
 TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
 {
+    const auto [kind, seed] = GetParam();
     Board& master = Add(Local(95, 1));
     Board& boundSlave = Add(Local(96, 2));
     Board& chained = Add(Local(97, 2));
-    Board& bound = Add(OfKind(GetParam(), 98));
-    Add(OfKind(GetParam(), 99)); // unbound
+    Board& bound = Add(OfKind(kind, 98));
+    Add(OfKind(kind, 99)); // unbound
     devices->BuildMasterSlaveRelations();
     ASSERT_TRUE(unit->SetClockRate(1000.0));
     ASSERT_TRUE(unit->SetOutputDevice(0, master.Handle()));
@@ -328,83 +330,85 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
         std::filesystem::path(base ? base : "/tmp") / ("paths_" + std::to_string(getpid()) + ".tq8set");
     const std::vector<const char*> rates{"150", "300", "400", "700", "1000", "1500", "2400", "3000"};
     const std::vector<TQ8_HANDLE> outputs{master.Handle(), boundSlave.Handle(), bound.Handle()};
+    std::mt19937 engine{uint32_t(seed)};
+    const auto pick = [&engine](size_t n) { return size_t(engine() % n); };
 
-    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
-        std::mt19937 random(seed);
-        const auto pick = [&random](size_t n) { return size_t(random() % n); };
-        for (int step = 0; step < 60; ++step) {
-            Board& b = boards[pick(boards.size())];
-            const int path = int(pick(12));
-            SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " path "
-                         + std::to_string(path) + " on " + vlt::WideToUtf8(b.doc->GetDeviceDisplayName()));
-            switch (path) {
-            case 0: { // clock source
-                QComboBox* source = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kClockSourceId);
-                Choose(source, int(pick(size_t(source->count()))));
-                break;
-            }
-            case 1: // typed external (or unit) rate
-            case 2: { // typed internal rate
-                QLineEdit* edit = b.clocks->ItemAs<QLineEdit>(path == 1 ? CForm_Clocks::kExternalRateId
-                                                                         : CForm_Clocks::kInternalRateId);
-                edit->setText(QString::fromLatin1(rates[pick(rates.size())]));
-                path == 1 ? b.clocks->OnExternalRateKillFocus() : b.clocks->OnInternalRateKillFocus();
-                break;
-            }
-            case 3: { // dividers
-                QComboBox* dividers = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kDividersId);
-                if (dividers->count() > 0)
-                    Choose(dividers, int(pick(size_t(dividers->count()))));
-                break;
-            }
-            case 4: { // the Data form's selection
-                QComboBox* channels = b.data->ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
-                Choose(channels, int(pick(size_t(channels->count()))));
-                break;
-            }
-            case 5: { // a master given or taken
-                QComboBox* masters = b.data->ItemAs<QComboBox>(CForm_Data::kMasterId);
-                if (b.doc->IsSlave() && masters->count() > 0)
-                    Choose(masters, int(pick(size_t(masters->count()))));
-                break;
-            }
-            case 6: // the slave check's answers
-                if (b.doc->IsSlave()) {
-                    vlt::MessageBoxRecorder answers;
-                    for (int i = 0; i < 4; ++i)
-                        answers.QueueAnswer(pick(2) ? IDYES : IDNO);
-                    b.doc->CheckSlaveAgainstMaster(b.Handle(), 2);
-                }
-                break;
-            case 7: // copy
-                b.doc->CopySettingsFrom(*boards[pick(boards.size())].doc);
-                break;
-            case 8: { // settings load
-                Board& from = boards[pick(boards.size())];
-                ASSERT_EQ(SaveSettingsToFileXmlWTQ8(from.Handle(), 2, file.wstring().c_str(), "UTF-8"), 0);
-                b.doc->LoadSettingsFile(file.wstring());
-                break;
-            }
-            case 9: // the unit's rate
-                unit->SetClockRate(std::stod(rates[pick(rates.size())]));
-                break;
-            case 10: // binding and unbinding
-            case 11: {
-                const int output = int(pick(outputs.size()));
-                unit->SetOutputDevice(output, pick(2) ? outputs[size_t(output)] : nullptr);
-                break;
-            }
-            }
-            ASSERT_NO_FATAL_FAILURE(ExpectInvariants());
-            if (HasFailure())
-                return;
+    for (int step = 0; step < 300; ++step) {
+        Board& b = boards[pick(boards.size())];
+        const int path = int(pick(12));
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " path " + std::to_string(path)
+                     + " on " + vlt::WideToUtf8(b.doc->GetDeviceDisplayName()));
+        switch (path) {
+        case 0: { // clock source, the unit's clock most often
+            QComboBox* source = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kClockSourceId);
+            const size_t choice = pick(size_t(source->count()) + 2);
+            Choose(source, choice >= size_t(source->count()) ? TQ8_CLOCK_EXTERNAL : int(choice));
+            break;
         }
+        case 1: // typed external (or unit) rate
+        case 2: { // typed internal rate
+            QLineEdit* edit =
+                b.clocks->ItemAs<QLineEdit>(path == 1 ? CForm_Clocks::kExternalRateId : CForm_Clocks::kInternalRateId);
+            edit->setText(QString::fromLatin1(rates[pick(rates.size())]));
+            path == 1 ? b.clocks->OnExternalRateKillFocus() : b.clocks->OnInternalRateKillFocus();
+            break;
+        }
+        case 3: { // dividers
+            QComboBox* dividers = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kDividersId);
+            if (dividers->count() > 0)
+                Choose(dividers, int(pick(size_t(dividers->count()))));
+            break;
+        }
+        case 4: { // the Data form's selection
+            QComboBox* channels = b.data->ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
+            Choose(channels, int(pick(size_t(channels->count()))));
+            break;
+        }
+        case 5: { // a master given or taken
+            QComboBox* masters = b.data->ItemAs<QComboBox>(CForm_Data::kMasterId);
+            if (b.doc->IsSlave() && masters->count() > 0)
+                Choose(masters, int(pick(size_t(masters->count()))));
+            break;
+        }
+        case 6: // the slave check's answers
+            if (b.doc->IsSlave()) {
+                vlt::MessageBoxRecorder answers;
+                for (int i = 0; i < 4; ++i)
+                    answers.QueueAnswer(pick(2) ? IDYES : IDNO);
+                b.doc->CheckSlaveAgainstMaster(b.Handle(), 2);
+            }
+            break;
+        case 7: // copy
+            b.doc->CopySettingsFrom(*boards[pick(boards.size())].doc);
+            break;
+        case 8: { // settings load
+            const Board& from = boards[pick(boards.size())];
+            ASSERT_EQ(SaveSettingsToFileXmlWTQ8(from.Handle(), 2, file.wstring().c_str(), "UTF-8"), 0);
+            b.doc->LoadSettingsFile(file.wstring());
+            break;
+        }
+        case 9: // the unit's rate
+            unit->SetClockRate(std::stod(rates[pick(rates.size())]));
+            break;
+        default: { // binding (most often) and unbinding
+            const size_t output = pick(outputs.size());
+            unit->SetOutputDevice(int(output), pick(3) != 0 ? outputs[output] : nullptr);
+            break;
+        }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectInvariants());
+        if (HasFailure())
+            break;
     }
     std::filesystem::remove(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, ClockSequenceTest, ::testing::Values(BoardKind::Virtual),
-                         [](const auto& info) { return info.param == BoardKind::Virtual ? "Virtual" : "Local"; });
+INSTANTIATE_TEST_SUITE_P(Boards, ClockSequenceTest,
+                         ::testing::Combine(::testing::Values(BoardKind::Virtual), ::testing::Range(1, 9)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == BoardKind::Virtual ? "Virtual" : "Local")
+                                    + "_seed" + std::to_string(std::get<1>(info.param));
+                         });
 
 } // namespace
 #endif
