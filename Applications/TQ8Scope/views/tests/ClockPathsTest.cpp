@@ -14,6 +14,7 @@
 #include <QLineEdit>
 
 #include "AdcRateRule.h"
+#include "CFormView_Scope.h"
 #include "CForm_Action.h"
 #include "CForm_Clocks.h"
 #include "CForm_Data.h"
@@ -49,6 +50,7 @@ struct Board {
     std::unique_ptr<CForm_Clocks> clocks;
     std::unique_ptr<CForm_Data> data;
     std::unique_ptr<CForm_Action> action;
+    std::unique_ptr<CFormView_Scope> panel;
     TQ8_HANDLE Handle() const { return doc->GetDeviceHandle(); }
 };
 
@@ -88,9 +90,12 @@ protected:
             b.clocks = std::make_unique<CForm_Clocks>(*b.doc);
             b.data = std::make_unique<CForm_Data>(*b.doc);
             b.action = std::make_unique<CForm_Action>(*b.doc);
+            b.panel = std::make_unique<CFormView_Scope>(*b.doc);
             b.clocks->OnInitialUpdate();
             b.data->OnInitialUpdate();
             b.action->OnInitialUpdate();
+            b.panel->OnInitialUpdate();
+            b.doc->NotifyClockChanged(); // the plot takes its rate from the first clock hint
         }
     }
     FormDoc& Local(uint32_t serial, int32_t masterSlave)
@@ -149,6 +154,7 @@ protected:
                 EXPECT_EQ(Library(GetExternalClockRateTQ8, h), UnitRate()) << "a bound board lost the unit's rate";
             }
             EXPECT_EQ(PaneRate(b), ToQt(FormatFrequencyMHz(Effective(h)))) << "the pane is not the library's rate";
+            EXPECT_EQ(b.panel->GetLabelInfo().samplingRateMHz, Effective(h)) << "the time axis is not the library's rate";
             if (AdcOutOfRange(h)) {
                 EXPECT_TRUE(SaysOutOfRange(b)) << "an ADC clock out of range was not said";
             }
