@@ -1471,9 +1471,9 @@ int32_t CMainDoc::GiveExternalClockRate(double rate, std::wstring* kept)
     std::wstring unit;
     if (const CVltHub6Mgr::CSyncInst* inst = SyncManager()->FindInstance(m_syncDeviceId))
         unit = inst->GetName();
-    const std::wstring text = GetDeviceDisplayName() + L" is on the \"External clock\" of HUB3300-6 device " + unit
-                              + L" and keeps its rate of " + FormatFrequencyMHz(unitRate) + L", not "
-                              + FormatFrequencyMHz(rate);
+    const std::wstring text = GetDeviceDisplayName() + L" is on the \"External clock\" of "
+                              + (unit.empty() ? std::wstring(L"its HUB3300-6 device") : unit) + L" and keeps its rate of "
+                              + FormatFrequencyMHz(unitRate) + L", not " + FormatFrequencyMHz(rate);
     ShowStatusText(text, 0);
     if (kept)
         *kept = text;

@@ -197,8 +197,8 @@ TEST_F(BoundSlaveTest, AMasterGivenKeepsTheUnitsRate)
     Choose(masterList, index);
     ASSERT_EQ(devices->GetMaster(slave->Handle()), master->Handle());
     EXPECT_EQ(Library(GetExternalClockRateTQ8, slave->Handle()), 300.0);
-    EXPECT_NE(slave->doc->LastText().find(L"keeps its rate of 300"), std::wstring::npos)
-        << vlt::WideToUtf8(slave->doc->LastText());
+    EXPECT_EQ(slave->doc->LastText(), L"TQ3300-4 #92 is on the \"External clock\" of HUB3300-6 #6000 and keeps its rate "
+                                      L"of 300 MHz, not 1000 MHz");
     QComboBox* channels = slave->data->ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
     Choose(channels, channels->findData(QVariant::fromValue<qulonglong>(10)));
     EXPECT_EQ(GetAdcInterleaveEnableTQ8(slave->Handle(), 0), 0);
