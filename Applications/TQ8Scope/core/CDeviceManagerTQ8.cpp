@@ -597,7 +597,7 @@ bool CDeviceManagerTQ8::SetController(TQ8_HANDLE handle, TQ8_HANDLE controller)
     return true;
 }
 
-bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
+bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept)
 {
     CDevState* state = FindDevState(slave);
     if (!state || GetMasterSlaveRole(slave) == kRoleMaster)
@@ -610,7 +610,7 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
     // rate at once, as it does whenever the master's clock changes.
     double rate = 0.0;
     const bool clocked =
-        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && GiveExternalClockRate(slave, rate) == 0;
+        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && GiveExternalClockRate(slave, rate, kept) == 0;
     if (m_host) {
         if (state->Document) {
             m_host->UpdateDocumentViews(state->Document, dochint::kRelationsChanged);

@@ -130,7 +130,9 @@ public:
 
     // ---- Relations
     bool SetController(TQ8_HANDLE handle, TQ8_HANDLE controller);
-    bool SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master);
+    // kept, when given, receives the reason when the slave kept its sync
+    // unit's rate instead of its master's (GiveExternalClockRate).
+    bool SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept = nullptr);
     // The board's document gives it the rate (CMainDoc::GiveExternalClockRate,
     // which keeps a unit's rate); a board without one is given it as asked.
     int32_t GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept = nullptr);

@@ -1471,12 +1471,13 @@ int32_t CMainDoc::GiveExternalClockRate(double rate, std::wstring* kept)
     std::wstring unit;
     if (const CVltHub6Mgr::CSyncInst* inst = SyncManager()->FindInstance(m_syncDeviceId))
         unit = inst->GetName();
-    const std::wstring text = GetDeviceDisplayName() + L" is on the \"External clock\" of "
-                              + (unit.empty() ? std::wstring(L"its HUB3300-6 device") : unit) + L" and keeps its rate of "
-                              + FormatFrequencyMHz(unitRate) + L", not " + FormatFrequencyMHz(rate);
-    ShowStatusText(text, 0);
+    const std::wstring reason = L" is on the \"External clock\" of "
+                                + (unit.empty() ? std::wstring(L"its HUB3300-6 device") : unit)
+                                + L" and keeps its rate of " + FormatFrequencyMHz(unitRate) + L", not "
+                                + FormatFrequencyMHz(rate);
+    ShowStatusText(GetDeviceDisplayName() + reason, 0);
     if (kept)
-        *kept = text;
+        *kept = L"the board" + reason;
     return SetExternalClockRateTQ8(m_device, unitRate);
 }
 

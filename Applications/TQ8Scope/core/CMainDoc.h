@@ -187,8 +187,8 @@ public:
     bool IsOnUnitClock() const;
     // Every external clock rate the application gives the board passes here.
     // On its unit's clock the board keeps the unit's rate whatever rate is
-    // asked: the status text says so and kept, when given, receives that
-    // text. The library's result.
+    // asked: the status text says so and kept, when given, receives the
+    // reason ("the board is on ..."). The library's result.
     int32_t GiveExternalClockRate(double rate, std::wstring* kept = nullptr);
 
     // ---- Workspace state

@@ -216,9 +216,8 @@ TEST_F(BoundSlaveTest, TheSlaveChecksRateAnswerIsRefused)
     boxes.QueueAnswer(IDYES);
     EXPECT_FALSE(slave->doc->CheckSlaveAgainstMaster(slave->Handle(), 2));
     EXPECT_EQ(Library(GetExternalClockRateTQ8, slave->Handle()), 300.0);
-    EXPECT_NE(boxes.LastText().find(L"Failed to set external clock rate: "), std::wstring::npos)
-        << vlt::WideToUtf8(boxes.LastText());
-    EXPECT_NE(boxes.LastText().find(L"300"), std::wstring::npos);
+    EXPECT_EQ(boxes.LastText(), L"TQ3300-4 #92: Failed to set external clock rate: the board is on the \"External "
+                                L"clock\" of HUB3300-6 #6000 and keeps its rate of 300 MHz, not 1000 MHz");
     EXPECT_EQ(PaneRate(*slave), ToQt(FormatFrequencyMHz(300.0)));
 }
 
