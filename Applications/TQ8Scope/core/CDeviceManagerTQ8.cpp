@@ -5,9 +5,6 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
-#include <QWidget>
-
-#include "CMainDoc.h"
 #include "DocHints.h"
 #include "ErrorBox.h"
 #include "IDeviceManagerHost.h"
@@ -627,8 +624,10 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std:
 
 int32_t CDeviceManagerTQ8::GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept)
 {
-    CMainDoc* doc = GetDocument(board);
-    return doc ? doc->GiveExternalClockRate(rate, kept) : SetExternalClockRateTQ8(board, rate);
+    const CDevState* state = FindDevState(board);
+    if (m_host && state && state->Document)
+        return m_host->GiveExternalClockRate(state->Document, board, rate, kept);
+    return SetExternalClockRateTQ8(board, rate);
 }
 
 int CDeviceManagerTQ8::OnMasterSlaveConfigChanged(TQ8_HANDLE handle, int32_t configuration)

@@ -1250,7 +1250,9 @@ bool CMainDoc::CheckSlaveAgainstMaster(TQ8_HANDLE device, uint32_t)
         if (answer == IDYES) {
             // On its unit's clock the slave cannot take its master's rate: refused with the reason.
             std::wstring kept;
-            const int32_t result = m_devices->GiveExternalClockRate(device, masterRate, &kept);
+            CMainDoc* slave = device == m_device ? this : DocumentOf(device);
+            const int32_t result =
+                slave ? slave->GiveExternalClockRate(masterRate, &kept) : SetExternalClockRateTQ8(device, masterRate);
             if (!kept.empty()) {
                 ShowBox(ErrorBoxNamePrefix(device) + L"Failed to set external clock rate: " + kept, MB_ICONERROR);
                 return false;

@@ -51,14 +51,14 @@ int32_t RateRefusal(TQ8_HANDLE board, double rate, int32_t source, int32_t divid
 }
 
 // Tells the library the unit's rate as the board's external clock rate,
-// through the device manager as every external rate is given. A board on a
+// through its document as every external rate is given. A board on a
 // master's clock holds its master's rate there, and keeps it.
-int32_t GiveRate(CDeviceManagerTQ8* devices, TQ8_HANDLE board, double rate)
+int32_t GiveRate(CMainDoc* doc, TQ8_HANDLE board, double rate)
 {
     const int32_t source = GetAdcClockSourceTQ8(board, 1);
     if (source == TQ8_CLOCK_SLAVE1 || source == TQ8_CLOCK_SLAVE2)
         return 0;
-    return devices ? devices->GiveExternalClockRate(board, rate) : SetExternalClockRateTQ8(board, rate);
+    return doc ? doc->GiveExternalClockRate(rate) : SetExternalClockRateTQ8(board, rate);
 }
 
 // A line naming the board and the library's text for code.
@@ -334,7 +334,7 @@ int32_t CVltHub6Mgr::CSyncInst::TakeClock(TQ8_HANDLE board) const
     if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
         return 0;
     const int32_t rc = ExternalClockRefusal(board, rate);
-    return rc != 0 ? rc : GiveRate(m_manager ? m_manager->GetDeviceManager() : nullptr, board, rate);
+    return rc != 0 ? rc : GiveRate(DocumentOf(board), board, rate);
 }
 
 std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
@@ -387,7 +387,7 @@ std::wstring CVltHub6Mgr::CSyncInst::GiveRateToBoards(double rate)
         CMainDoc* doc = GetOutputDocument(i);
         if (!doc)
             continue;
-        if (const int32_t rc = GiveRate(m_manager ? m_manager->GetDeviceManager() : nullptr, m_outputs[i], rate); rc != 0)
+        if (const int32_t rc = GiveRate(doc, m_outputs[i], rate); rc != 0)
             AddRefusal(refused, rc, m_outputs[i]);
         doc->FollowClockChange();
     }

@@ -985,6 +985,11 @@ void CWorkspaceTQ8::SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller)
         doc->SetControlled(controller);
 }
 
+int32_t CWorkspaceTQ8::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept)
+{
+    return doc->GiveExternalClockRate(rate, kept);
+}
+
 void CWorkspaceTQ8::UpdateDocumentViews(CMainDoc* doc, int hint)
 {
     // The manager sends only the relations hint.

@@ -37,6 +37,10 @@ public:
     void CloseDocumentFrame(CMainDoc*) override {}
     void RefreshControllerFlag(CMainDoc*) override {}
     void SetDocumentControlled(CMainDoc*, TQ8_HANDLE) override {}
+    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept) override
+    {
+        return doc->GiveExternalClockRate(rate, kept);
+    }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { doc->UpdateAllViews(hint); }
     void NotifyAllDocuments(int) override {}
     void SetWorkspaceModified() override {}
