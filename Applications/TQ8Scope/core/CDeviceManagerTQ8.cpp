@@ -594,7 +594,7 @@ bool CDeviceManagerTQ8::SetController(TQ8_HANDLE handle, TQ8_HANDLE controller)
     return true;
 }
 
-bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
+bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept)
 {
     CDevState* state = FindDevState(slave);
     if (!state || GetMasterSlaveRole(slave) == kRoleMaster)
@@ -607,7 +607,7 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
     // rate at once, as it does whenever the master's clock changes.
     double rate = 0.0;
     const bool clocked =
-        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && SetExternalClockRateTQ8(slave, rate) == 0;
+        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && GiveExternalClockRate(slave, rate, kept) == 0;
     if (m_host) {
         if (state->Document) {
             m_host->UpdateDocumentViews(state->Document, dochint::kRelationsChanged);
@@ -620,6 +620,14 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master)
     if ((appFlags & opts::kAppFlagMastersControlSlaves) && !SetController(slave, master) && m_interactive)
         ShowBox(L"Failed to associate slave to master device.", MB_ICONERROR);
     return true;
+}
+
+int32_t CDeviceManagerTQ8::GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept)
+{
+    const CDevState* state = FindDevState(board);
+    if (m_host && state && state->Document)
+        return m_host->GiveExternalClockRate(state->Document, board, rate, kept);
+    return SetExternalClockRateTQ8(board, rate);
 }
 
 int CDeviceManagerTQ8::OnMasterSlaveConfigChanged(TQ8_HANDLE handle, int32_t configuration)

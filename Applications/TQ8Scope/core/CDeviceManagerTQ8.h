@@ -130,7 +130,13 @@ public:
 
     // ---- Relations
     bool SetController(TQ8_HANDLE handle, TQ8_HANDLE controller);
-    bool SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master);
+    // kept, when given, receives the reason when the slave kept its sync
+    // unit's rate instead of its master's (GiveExternalClockRate).
+    bool SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept = nullptr);
+    // The board's document gives it the rate, through the host
+    // (CMainDoc::GiveExternalClockRate, which keeps a unit's rate); a board
+    // without one, or without a host, is given it as asked.
+    int32_t GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept = nullptr);
     // -1 for an unknown board, 0 when nothing changed, 1 when slaves were
     // released from a master.
     int OnMasterSlaveConfigChanged(TQ8_HANDLE handle, int32_t configuration);

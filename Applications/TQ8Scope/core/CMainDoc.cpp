@@ -35,6 +35,7 @@
 #include "PersistentOptsKeys.h"
 #include "TQ8Reason.h"
 #include "TextConv.h"
+#include "ValueFormat.h"
 #include "XmlRoutines.h"
 
 namespace {
@@ -1261,7 +1262,15 @@ bool CMainDoc::CheckSlaveAgainstMaster(TQ8_HANDLE device, uint32_t)
         if (answer == IDCANCEL || !stillPaired())
             return false;
         if (answer == IDYES) {
-            const int32_t result = SetExternalClockRateTQ8(device, masterRate);
+            // On its unit's clock the slave cannot take its master's rate: refused with the reason.
+            std::wstring kept;
+            CMainDoc* slave = device == m_device ? this : DocumentOf(device);
+            const int32_t result =
+                slave ? slave->GiveExternalClockRate(masterRate, &kept) : SetExternalClockRateTQ8(device, masterRate);
+            if (!kept.empty()) {
+                ShowBox(ErrorBoxNamePrefix(device) + L"Failed to set external clock rate: " + kept, MB_ICONERROR);
+                return false;
+            }
             if (result != 0) {
                 ShowDeviceErrorBox(result, L"Failed to set external clock rate: ", device);
                 return false;
@@ -1462,6 +1471,30 @@ double CMainDoc::GetAcquisitionRate(bool actual) const
         return adcRate;
     return tq8::SampleRateMHz(adcRate, GetAdcInterleaveEnableTQ8(m_device, 1) > 0,
                               GetPostAdcClockDividerTQ8(m_device, 1));
+}
+
+bool CMainDoc::IsOnUnitClock() const
+{
+    return m_device && HasSyncOutput() && GetAdcClockSourceTQ8(m_device, 1) == TQ8_CLOCK_EXTERNAL
+           && GetSyncDeviceObject();
+}
+
+int32_t CMainDoc::GiveExternalClockRate(double rate, std::wstring* kept)
+{
+    double unitRate = 0.0;
+    if (!IsOnUnitClock() || FAILED(GetSyncDeviceObject()->GetDeviceClockRate(&unitRate)) || unitRate == rate)
+        return SetExternalClockRateTQ8(m_device, rate);
+    std::wstring unit;
+    if (const CVltHub6Mgr::CSyncInst* inst = SyncManager()->FindInstance(m_syncDeviceId))
+        unit = inst->GetName();
+    const std::wstring reason = L" is on the \"External clock\" of "
+                                + (unit.empty() ? std::wstring(L"its HUB3300-6 device") : unit)
+                                + L" and keeps its rate of " + FormatFrequencyMHz(unitRate) + L", not "
+                                + FormatFrequencyMHz(rate);
+    ShowStatusText(GetDeviceDisplayName() + reason, 0);
+    if (kept)
+        *kept = L"the board" + reason;
+    return SetExternalClockRateTQ8(m_device, unitRate);
 }
 
 void CMainDoc::WriteWorkspaceState(std::string& out) const

@@ -182,6 +182,14 @@ public:
     // The board's acquisition rate in MS/s: actual ADC rate or effective
     // rate; a board clocked by its sync device runs at that device's rate.
     double GetAcquisitionRate(bool actual) const;
+    // The board is bound to a unit and on its "External clock": its
+    // external input carries the unit's clock.
+    bool IsOnUnitClock() const;
+    // Every external clock rate the application gives the board passes here.
+    // On its unit's clock the board keeps the unit's rate whatever rate is
+    // asked: the status text says so and kept, when given, receives the
+    // reason ("the board is on ..."). The library's result.
+    int32_t GiveExternalClockRate(double rate, std::wstring* kept = nullptr);
 
     // ---- Workspace state
     void WriteWorkspaceState(std::string& out) const;

@@ -51,14 +51,15 @@ int32_t RateRefusal(TQ8_HANDLE board, double rate, int32_t source, int32_t divid
     return tq8::AdcRateRefusal(adcRate, GetAdcInterleaveEnableTQ8(board, 1) > 0);
 }
 
-// Tells the library the unit's rate as the board's external clock rate. A
-// board on a master's clock holds its master's rate there, and keeps it.
-int32_t GiveRate(TQ8_HANDLE board, double rate)
+// Tells the library the unit's rate as the board's external clock rate,
+// through its document as every external rate is given. A board on a
+// master's clock holds its master's rate there, and keeps it.
+int32_t GiveRate(CMainDoc* doc, TQ8_HANDLE board, double rate)
 {
     const int32_t source = GetAdcClockSourceTQ8(board, 1);
     if (source == TQ8_CLOCK_SLAVE1 || source == TQ8_CLOCK_SLAVE2)
         return 0;
-    return SetExternalClockRateTQ8(board, rate);
+    return doc ? doc->GiveExternalClockRate(rate) : SetExternalClockRateTQ8(board, rate);
 }
 
 // A line naming the board and the library's text for code.
@@ -334,16 +335,18 @@ int32_t CVltHub6Mgr::CSyncInst::TakeClock(TQ8_HANDLE board) const
     if (!m_object || FAILED(m_object->GetDeviceClockRate(&rate)))
         return 0;
     const int32_t rc = ExternalClockRefusal(board, rate);
-    return rc != 0 ? rc : GiveRate(board, rate);
+    return rc != 0 ? rc : GiveRate(DocumentOf(board), board, rate);
 }
 
 std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
 {
     std::wstring refused = RecordingRefusals();
     for (int i = 0; i < kOutputCount; ++i)
-        if (GetOutputDocument(i))
+        if (GetOutputDocument(i)) {
             if (const int32_t rc = ExternalClockRefusal(m_outputs[i], rate); rc != 0)
                 AddRefusal(refused, rc, m_outputs[i]);
+            AddSlaveRefusals(refused, m_outputs[i], rate);
+        }
     return refused;
 }
 
@@ -361,6 +364,25 @@ std::wstring CVltHub6Mgr::CSyncInst::RecordingRefusals() const
             devices->GetSlaves(m_outputs[i], clocked);
         }
     return RecordingBoardsText(RecordingBoardsAmong(*devices, clocked), L"\n");
+}
+
+// A master on the unit's clock passes its ADC's clock on to the slaves on
+// its clock: they run at it too, so they are held to it as the bound boards are.
+void CVltHub6Mgr::CSyncInst::AddSlaveRefusals(std::wstring& refused, TQ8_HANDLE master, double rate) const
+{
+    CDeviceManagerTQ8* devices = m_manager ? m_manager->GetDeviceManager() : nullptr;
+    CDeviceManagerTQ8::HandleList slaves;
+    if (!devices || GetAdcClockSourceTQ8(master, 1) != TQ8_CLOCK_EXTERNAL || devices->GetSlaves(master, slaves) == 0)
+        return;
+    const double masterAdcRate = tq8::AdcRateMHz(TQ8_CLOCK_EXTERNAL, 0.0, rate, GetExtClockDivider1TQ8(master, 1),
+                                                 GetExtClockDivider2TQ8(master, 1));
+    for (TQ8_HANDLE slave : slaves) {
+        const int32_t source = GetAdcClockSourceTQ8(slave, 1);
+        if (source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2)
+            continue;
+        if (const int32_t rc = tq8::AdcRateRefusal(masterAdcRate, GetAdcInterleaveEnableTQ8(slave, 1) > 0); rc != 0)
+            AddRefusal(refused, rc, slave);
+    }
 }
 
 int32_t CVltHub6Mgr::CSyncInst::ClockRefusal(TQ8_HANDLE board, int32_t source, int32_t divider1,
@@ -382,7 +404,7 @@ std::wstring CVltHub6Mgr::CSyncInst::GiveRateToBoards(double rate)
         CMainDoc* doc = GetOutputDocument(i);
         if (!doc)
             continue;
-        if (const int32_t rc = GiveRate(m_outputs[i], rate); rc != 0)
+        if (const int32_t rc = GiveRate(doc, m_outputs[i], rate); rc != 0)
             AddRefusal(refused, rc, m_outputs[i]);
         doc->FollowClockChange();
     }

@@ -66,9 +66,10 @@ public:
         // drives a bound board's ADC outside the rates it runs at changes
         // nothing; the text names those boards in the same way.
         bool SetClockRate(double rate);
-        // The bound boards that cannot run at rate, one line each with the
-        // library's text, after those that record or have a slave that
-        // records (RecordingRefusals); empty when all can.
+        // The bound boards, and the slaves on a bound master's clock, that
+        // cannot run at rate, one line each with the library's text, after
+        // those that record or have a slave that records (RecordingRefusals);
+        // empty when all can.
         std::wstring RateRefusals(double rate) const;
         // The bound boards and their slaves that record, one line each;
         // empty when none does.
@@ -88,6 +89,7 @@ public:
         friend class CVltHub6Mgr;
         CMainDoc* DocumentOf(TQ8_HANDLE handle) const;
         bool TakeRate(TQ8_HANDLE board);
+        void AddSlaveRefusals(std::wstring& refused, TQ8_HANDLE master, double rate) const;
         // The refusing boards, one line each with the library's text.
         std::wstring GiveRateToBoards(double rate);
         bool IsBoundElsewhere(TQ8_HANDLE handle, int index) const;

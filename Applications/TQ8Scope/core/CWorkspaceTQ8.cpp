@@ -746,7 +746,7 @@ void CWorkspaceTQ8::SynchronizeMasters()
         if (GetAdcClockSourceTQ8(master, 1) == 1) {
             rc = GetExternalClockRateTQ8(master, &rate, 1);
             if (rc == TQ8_OK)
-                rc = SetExternalClockRateTQ8(master, rate);
+                rc = m_devices->GiveExternalClockRate(master, rate);
         } else {
             rc = GetInternalAdcClockRateTQ8(master, &rate, 1);
             if (rc == TQ8_OK)
@@ -757,7 +757,7 @@ void CWorkspaceTQ8::SynchronizeMasters()
             continue;
         }
         for (TQ8_HANDLE slave : slaves)
-            if (int32_t src = SetExternalClockRateTQ8(slave, rate); src != TQ8_OK)
+            if (int32_t src = m_devices->GiveExternalClockRate(slave, rate); src != TQ8_OK)
                 addError(src, L"Failed to set slave's external clock rate: ", slave);
         if (int32_t src = SynchronizeAdcsTQ8(master); src != TQ8_OK)
             addError(src, L"Failed to synchronize all ADCS: ", master);
@@ -983,6 +983,11 @@ void CWorkspaceTQ8::SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller)
 {
     if (doc)
         doc->SetControlled(controller);
+}
+
+int32_t CWorkspaceTQ8::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept)
+{
+    return doc->GiveExternalClockRate(rate, kept);
 }
 
 void CWorkspaceTQ8::UpdateDocumentViews(CMainDoc* doc, int hint)

@@ -3,6 +3,7 @@
 // workspace around it. The workspace implements it and forwards each call
 // to CMainDoc, CMainApp and itself.
 #include <cstdint>
+#include <string>
 
 #include "TQ8_64.h"
 
@@ -19,6 +20,8 @@ public:
     virtual void RefreshControllerFlag(CMainDoc* doc) = 0;
     // CMainDoc::SetControlled: controller is the board's new controller or null.
     virtual void SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller) = 0;
+    // CMainDoc::GiveExternalClockRate on the board's document.
+    virtual int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) = 0;
     // The document updates all its views with the hint.
     virtual void UpdateDocumentViews(CMainDoc* doc, int hint) = 0;
     // CMainApp::NotifyAllDocuments (appnotify::...).

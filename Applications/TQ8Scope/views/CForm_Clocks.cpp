@@ -81,7 +81,11 @@ void CForm_Clocks::CreateControls()
     auto* fpgaSlave = AddItem(new QCheckBox(QStringLiteral("This device is an FPGA slave device"), clocks), kFpgaSlaveId);
     fpgaSlave->setEnabled(false);
     grid->addWidget(fpgaSlave, 5, 0, 1, 3);
-    grid->setRowStretch(6, 1);
+    auto* outOfRange = AddItem(new QLabel(clocks), kOutOfRangeId);
+    outOfRange->setWordWrap(true);
+    outOfRange->setStyleSheet(QStringLiteral("color: #b00000"));
+    grid->addWidget(outOfRange, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
 
     // Post-ADC division is shown only, and not even that for now.
     auto* postAdc = new QGroupBox(QStringLiteral("Post-ADC emulated clock division"), this);
@@ -176,6 +180,26 @@ void CForm_Clocks::Refresh()
     ItemAs<QLabel>(kInternalRangeId)->setText(range);
     ItemAs<QLabel>(kExternalRangeId)->setText(range);
     ShowExternalLabel();
+    ShowOutOfRange();
+}
+
+// The library checks a clock it cannot know to be in range only when the
+// board samples: the page says so as soon as the setting is made.
+void CForm_Clocks::ShowOutOfRange()
+{
+    const TQ8_HANDLE device = GetDeviceHandle();
+    double internal = 0.0, external = 0.0;
+    GetInternalAdcClockRateTQ8(device, &internal, 1);
+    GetExternalClockRateTQ8(device, &external, 1);
+    const int32_t source = GetAdcClockSourceTQ8(device, 1);
+    const double adcRate = source == TQ8_CLOCK_INTERNAL || external <= 0.0
+                               ? 0.0
+                               : tq8::AdcRateMHz(source, internal, external, GetExtClockDivider1TQ8(device, 1),
+                                                 GetExtClockDivider2TQ8(device, 1));
+    const std::wstring text = clocksform::OutOfRangeText(adcRate, GetAdcInterleaveEnableTQ8(device, 1) > 0);
+    auto* line = ItemAs<QLabel>(kOutOfRangeId);
+    line->setText(ToQt(text));
+    line->setVisible(!text.empty());
 }
 
 void CForm_Clocks::OnDocumentUpdate(IDocView*, int hint, void* object)
@@ -300,7 +324,7 @@ void CForm_Clocks::OnExternalRateKillFocus()
     // Held to the ADC's rates as a unit's rate is; the dividers can be chosen first.
     int32_t result = ExternalClockRefusal(device, typed);
     if (result == 0)
-        result = SetExternalClockRateTQ8(device, typed);
+        result = GetDocument().GiveExternalClockRate(typed);
     if (CheckResult(result, kExternalRateFailure)) {
         AfterClockChange();
         FillDividerList();
@@ -374,14 +398,12 @@ void CForm_Clocks::OnMasterClock(TQ8_HANDLE master)
         return;
     double before = 0.0;
     const bool readBefore = GetExternalClockRateTQ8(GetDeviceHandle(), &before, 1) == 0;
-    // A slave that did not take the rate keeps showing what it runs at.
-    if (!CheckResult(SetExternalClockRateTQ8(GetDeviceHandle(), rate), kExternalRateFailure, true))
-        return;
     // Bound to a unit, the board's external input carries the unit's clock,
     // not the master's: it keeps the unit's rate there.
     const bool onUnit = SyncUnit() != nullptr;
-    if (onUnit)
-        TakeSyncClock();
+    // A slave that did not take the rate keeps showing what it runs at.
+    if (!CheckResult(GetDocument().GiveExternalClockRate(rate), kExternalRateFailure, true))
+        return;
     {
         RefreshScope refreshing(*this);
         if (onUnit)
@@ -389,6 +411,7 @@ void CForm_Clocks::OnMasterClock(TQ8_HANDLE master)
         else
             m_externalRate->setText(QStringLiteral("Master: ") + ToQt(clocksform::RateText(rate)));
     }
+    ShowOutOfRange();
     double after = 0.0;
     const bool changed = !readBefore || GetExternalClockRateTQ8(GetDeviceHandle(), &after, 1) != 0 || after != before;
     NotifyOtherViews(dochint::kClock);

@@ -31,6 +31,7 @@ public:
         kPostAdcDividerId = 1080,
         kPostAdcTextId = 1081,
         kDividerTextId = 1082,
+        kOutOfRangeId = 1083,
         kResetDcmsId = 1088,
         kPllDisableId = 1154,
         kFpgaSlaveId = 1308,
@@ -68,6 +69,8 @@ private:
     void ShowExternalRate();
     void ShowRateField(QLineEdit* edit, uint32_t editingBit, double rate);
     void ShowExternalLabel();
+    // The line that says when the board's ADC clock is outside its rates.
+    void ShowOutOfRange();
     void ApplyEnableRules();
     bool HasAssignedMaster() const;
     // Reads an edited rate field; false when it was not edited or, after

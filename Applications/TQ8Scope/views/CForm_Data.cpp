@@ -360,8 +360,11 @@ void CForm_Data::OnMaster()
     const QVariant data = m_master->currentData();
     if (!devices || m_master->currentIndex() < 0 || !data.isValid())
         return;
-    if (devices->SetSlaveMaster(GetDeviceHandle(), reinterpret_cast<TQ8_HANDLE>(uintptr_t(data.toULongLong())))) {
-        ShowStatus(L"Master selection updated");
+    std::wstring kept;
+    if (devices->SetSlaveMaster(GetDeviceHandle(), reinterpret_cast<TQ8_HANDLE>(uintptr_t(data.toULongLong())), &kept)) {
+        // A board on its unit's clock kept the unit's rate: the document's status says so and stays.
+        if (kept.empty())
+            ShowStatus(L"Master selection updated");
         SetModified();
     }
 }

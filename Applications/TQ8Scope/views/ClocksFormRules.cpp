@@ -84,6 +84,16 @@ std::wstring RateText(double rate)
     return Printf("%0.3f", rate);
 }
 
+std::wstring OutOfRangeText(double adcRate, bool interleaved)
+{
+    if (adcRate <= 0.0 || tq8::AdcRateRefusal(adcRate, interleaved) == TQ8_OK)
+        return {};
+    const double low = interleaved ? tq8::kMinInterleavedRateMHz : tq8::kMinRateMHz;
+    return L"The ADC's clock of " + RateText(adcRate) + L" MHz is outside " + std::to_wstring(int(low)) + L" to "
+           + std::to_wstring(int(tq8::kMaxRateMHz)) + L" MHz" + (interleaved ? L" (interleaved)" : L"")
+           + L": acquisitions and recordings will be refused until it is in range";
+}
+
 Enables DecideEnables(int32_t source, int32_t masterSlave, bool hasMaster)
 {
     const bool slaveWithMaster = (masterSlave == 2 || masterSlave == 3) && hasMaster;

@@ -44,6 +44,9 @@ std::vector<std::wstring> PostAdcItems(double adcRate);
 std::wstring RateRangeText(bool interleaved);
 // "%0.3f".
 std::wstring RateText(double rate);
+// What the page says while the ADC's clock (MHz; 0 when not known) is
+// outside the rates it runs at; empty when it is not.
+std::wstring OutOfRangeText(double adcRate, bool interleaved);
 
 struct Enables {
     bool internal; // rate, range and reference

@@ -769,6 +769,45 @@ TEST_F(Hub6MgrTest, ARefusedRateThatCannotBePutBackIsSaid)
     EXPECT_EQ(m_syncCount(6000), 0u);
 }
 
+// A master on the unit's clock passes it on to the slave on its clock: a
+// rate set on the page that the interleaved slave cannot run at is refused
+// and names the slave, and the unit gets its rate back.
+TEST_F(Hub6MgrTest, ARateTheSlaveOfABoundMasterCannotRunAtIsRefusedOnThePage)
+{
+    TQ8SIM_BOARD_DESC desc;
+    TQ8Sim_DefaultBoardDesc(&desc, 5011);
+    desc.syncConfig = 1;
+    desc.masterSlave = 1;
+    auto& master = NewLocalDoc(desc);
+    TQ8Sim_DefaultBoardDesc(&desc, 5012);
+    desc.masterSlave = 2;
+    auto& slave = NewLocalDoc(desc);
+    devices->BuildMasterSlaveRelations();
+    const TQ8_HANDLE h = slave.GetDeviceHandle();
+    ASSERT_EQ(devices->GetMaster(h), master.GetDeviceHandle());
+    ASSERT_EQ(SetAdcClockSourceTQ8(master.GetDeviceHandle(), TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_SLAVE1), 0);
+    ASSERT_EQ(SetActiveChannelsTQ8(h, 10), 0);
+    const int32_t id = mgr->AddVirtual();
+    ASSERT_TRUE(mgr->FindInstance(id)->SetOutputDevice(0, master.GetDeviceHandle()));
+    devmgr_test::DialogAnswer answer([](QDialog* dlg) {
+        auto* rate = dlg->findChild<QDoubleSpinBox*>("clockRate");
+        ASSERT_NE(rate, nullptr);
+        rate->setValue(400.0);
+        dlg->accept();
+    });
+    EXPECT_TRUE(mgr->ShowDeviceSettings(id, nullptr, 0));
+    std::wstring named;
+    FormatDeviceErrorText(named, TQ8_ERR_RATE_TOO_LOW, nullptr, h);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText(), kHub6RateRefusedContext + named);
+    double rate = 0.0;
+    ASSERT_EQ(mgr->FindInstance(id)->GetObject()->GetDeviceClockRate(&rate), S_OK);
+    EXPECT_EQ(rate, kHub6DefaultClockRate);
+    EXPECT_EQ(ExternalRate(master.GetDeviceHandle()), kHub6DefaultClockRate);
+    EXPECT_TRUE(mgr->changed.empty());
+}
+
 // ---- The board document's side -----------------------------------------------------------
 
 namespace {

@@ -70,6 +70,10 @@ public:
     }
     void RefreshControllerFlag(CMainDoc* doc) override { ++controllerRefreshes[doc]; }
     void SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller) override { controlledOf[doc] = controller; }
+    int32_t GiveExternalClockRate(CMainDoc*, TQ8_HANDLE board, double rate, std::wstring*) override
+    {
+        return SetExternalClockRateTQ8(board, rate);
+    }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { hints[doc].push_back(hint); }
     void NotifyAllDocuments(int type) override { notifications.push_back(type); }
     void SetWorkspaceModified() override { ++modified; }

@@ -1,0 +1,423 @@
+// Boards bound to a sync unit, their masters and slaves, and unbound boards,
+// driven through the application's clock paths: a board on its unit's
+// "External clock" keeps the unit's rate whatever path touches it, the pane
+// shows the rate the library runs, and a clock the ADC cannot run at is said
+// on the clocks page.
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <random>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "AdcRateRule.h"
+#include "CFormView_Scope.h"
+#include "CForm_Action.h"
+#include "CForm_Clocks.h"
+#include "CForm_Data.h"
+#include "DocHints.h"
+#include "FormTestSupport.h"
+#include "Hub6Library.h"
+#include "IDeviceManagerHost.h"
+#include "TextConv.h"
+#include "ValueFormat.h"
+
+#ifdef HUB6COM_LIBRARY_PATH
+namespace {
+
+using form_test::FormDoc;
+
+// The device manager's surroundings as the workspace is to it: a
+// document's views get the hints the manager sends.
+class ViewsHost : public IDeviceManagerHost {
+public:
+    void CloseDocumentFrame(CMainDoc*) override {}
+    void RefreshControllerFlag(CMainDoc*) override {}
+    void SetDocumentControlled(CMainDoc*, TQ8_HANDLE) override {}
+    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept) override
+    {
+        return doc->GiveExternalClockRate(rate, kept);
+    }
+    void UpdateDocumentViews(CMainDoc* doc, int hint) override { doc->UpdateAllViews(hint); }
+    void NotifyAllDocuments(int) override {}
+    void SetWorkspaceModified() override {}
+    void RefreshRecordingWindow() override {}
+    uint32_t GetAppFlags() override { return 0; }
+};
+
+// A board's document with the three forms its window has.
+struct Board {
+    FormDoc* doc = nullptr;
+    std::unique_ptr<CForm_Clocks> clocks;
+    std::unique_ptr<CForm_Data> data;
+    std::unique_ptr<CForm_Action> action;
+    std::unique_ptr<CFormView_Scope> panel;
+    TQ8_HANDLE Handle() const { return doc->GetDeviceHandle(); }
+};
+
+enum class BoardKind { Virtual, Local };
+
+class ClockPathsTest : public form_test::FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(hub6.Load());
+        sync = std::make_unique<CVltHub6Mgr>();
+        sync->SetDeviceManager(devices.get());
+        devices->SetHost(&host);
+        unit = sync->FindInstance(sync->AddVirtual());
+        ASSERT_NE(unit, nullptr);
+    }
+    void TearDown() override
+    {
+        boards.clear();
+        devices->SetHost(nullptr);
+        sync.reset();
+        hub6.Unload();
+        FormTest::TearDown();
+    }
+    Board& Add(FormDoc& doc)
+    {
+        doc.syncManager = sync.get();
+        Board& b = boards.emplace_back();
+        b.doc = &doc;
+        return b;
+    }
+    // The forms come up once the relations are made, as a window's do.
+    void OpenForms()
+    {
+        for (Board& b : boards) {
+            b.clocks = std::make_unique<CForm_Clocks>(*b.doc);
+            b.data = std::make_unique<CForm_Data>(*b.doc);
+            b.action = std::make_unique<CForm_Action>(*b.doc);
+            b.panel = std::make_unique<CFormView_Scope>(*b.doc);
+            b.clocks->OnInitialUpdate();
+            b.data->OnInitialUpdate();
+            b.action->OnInitialUpdate();
+            b.panel->OnInitialUpdate();
+            b.doc->NotifyClockChanged(); // the plot takes its rate from the first clock hint
+        }
+    }
+    FormDoc& Local(uint32_t serial, int32_t masterSlave)
+    {
+        return NewLocalDoc(serial, [masterSlave](TQ8SIM_BOARD_DESC& d) {
+            d.masterSlave = masterSlave;
+            d.syncConfig = 1;
+        });
+    }
+    FormDoc& OfKind(BoardKind kind, uint32_t serial) { return kind == BoardKind::Virtual ? NewDoc() : Local(serial, 0); }
+    double UnitRate() const
+    {
+        double rate = 0.0;
+        EXPECT_TRUE(SUCCEEDED(unit->GetObject()->GetDeviceClockRate(&rate)));
+        return rate;
+    }
+    static double Library(int32_t (*get)(TQ8_HANDLE, double*, int32_t), TQ8_HANDLE h)
+    {
+        double rate = 0.0;
+        get(h, &rate, 1);
+        return rate;
+    }
+    static double Effective(TQ8_HANDLE h)
+    {
+        double rate = 0.0;
+        GetEffectiveAcqRateTQ8(h, &rate);
+        return rate;
+    }
+    static QString PaneRate(const Board& b) { return qobject_cast<QLabel*>(b.action->Item(CForm_Action::kRateId))->text(); }
+    // The clocks page's words for a clock the ADC cannot run at; empty when none.
+    static QString SaidOutOfRange(const Board& b)
+    {
+        for (const QLabel* label : b.clocks->findChildren<QLabel*>())
+            if (label->isVisibleTo(b.clocks.get()) && label->text().contains(QStringLiteral("refused until")))
+                return label->text();
+        return {};
+    }
+    static bool SaysOutOfRange(const Board& b) { return !SaidOutOfRange(b).isEmpty(); }
+    static bool AdcOutOfRange(TQ8_HANDLE h)
+    {
+        const int32_t source = GetAdcClockSourceTQ8(h, 1);
+        const double external = Library(GetExternalClockRateTQ8, h);
+        if (source == TQ8_CLOCK_INTERNAL || external <= 0.0)
+            return false;
+        const double adc = tq8::AdcRateMHz(source, 0.0, external, GetExtClockDivider1TQ8(h, 1),
+                                           GetExtClockDivider2TQ8(h, 1));
+        return tq8::AdcRateRefusal(adc, GetAdcInterleaveEnableTQ8(h, 1) > 0) != TQ8_OK;
+    }
+    // The three rules, for every board.
+    void ExpectInvariants()
+    {
+        for (const Board& b : boards) {
+            const TQ8_HANDLE h = b.Handle();
+            SCOPED_TRACE(vlt::WideToUtf8(b.doc->GetDeviceDisplayName()));
+            if (unit->FindOutputOfDevice(h) != -1 && GetAdcClockSourceTQ8(h, 1) == TQ8_CLOCK_EXTERNAL) {
+                EXPECT_EQ(Library(GetExternalClockRateTQ8, h), UnitRate()) << "a bound board lost the unit's rate";
+            }
+            EXPECT_EQ(PaneRate(b), ToQt(FormatFrequencyMHz(Effective(h)))) << "the pane is not the library's rate";
+            EXPECT_EQ(b.panel->GetLabelInfo().samplingRateMHz, Effective(h)) << "the time axis is not the library's rate";
+            if (AdcOutOfRange(h)) {
+                EXPECT_TRUE(SaysOutOfRange(b)) << "an ADC clock out of range was not said";
+            }
+        }
+    }
+
+    doc_test::Hub6Library hub6;
+    ViewsHost host;
+    std::unique_ptr<CVltHub6Mgr> sync;
+    CVltHub6Mgr::CSyncInst* unit = nullptr;
+    std::deque<Board> boards; // the forms keep their documents by reference
+};
+
+// A slave bound to the unit on its "External clock", and a master on its
+// own 1000 MHz clock.
+class BoundSlaveTest : public ClockPathsTest {
+protected:
+    void SetUp() override
+    {
+        ClockPathsTest::SetUp();
+        master = &Add(Local(91, 1));
+        slave = &Add(Local(92, 2));
+        ASSERT_EQ(SetInternalAdcClockRateTQ8(master->Handle(), 1000.0), 0);
+        ASSERT_TRUE(unit->SetOutputDevice(0, slave->Handle()));
+        ASSERT_TRUE(unit->SetClockRate(300.0));
+        ASSERT_EQ(SetAdcClockSourceTQ8(slave->Handle(), TQ8_CLOCK_EXTERNAL), 0);
+        OpenForms();
+    }
+    Board* master = nullptr;
+    Board* slave = nullptr;
+};
+
+// Given a master, the slave's input still carries the unit's 300 MHz: the
+// library keeps that rate, the status says so, interleaving stays refused.
+TEST_F(BoundSlaveTest, AMasterGivenKeepsTheUnitsRate)
+{
+    QComboBox* masterList = slave->data->ItemAs<QComboBox>(CForm_Data::kMasterId);
+    const int index = masterList->findData(QVariant::fromValue<qulonglong>(uintptr_t(master->Handle())));
+    ASSERT_GT(index, 0);
+    Choose(masterList, index);
+    ASSERT_EQ(devices->GetMaster(slave->Handle()), master->Handle());
+    EXPECT_EQ(Library(GetExternalClockRateTQ8, slave->Handle()), 300.0);
+    EXPECT_EQ(slave->doc->LastText(), L"TQ3300-4 #92 is on the \"External clock\" of HUB3300-6 #6000 and keeps its rate "
+                                      L"of 300 MHz, not 1000 MHz");
+    QComboBox* channels = slave->data->ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
+    Choose(channels, channels->findData(QVariant::fromValue<qulonglong>(10)));
+    EXPECT_EQ(GetAdcInterleaveEnableTQ8(slave->Handle(), 0), 0);
+    EXPECT_EQ(PaneRate(*slave), ToQt(FormatFrequencyMHz(Effective(slave->Handle()))));
+    EXPECT_EQ(Effective(slave->Handle()), 300.0);
+}
+
+// "No" to the slave clock, "Yes" to the master's rate: refused, with the
+// reason, and the acquisition does not go on.
+TEST_F(BoundSlaveTest, TheSlaveChecksRateAnswerIsRefused)
+{
+    ASSERT_TRUE(devices->SetSlaveMaster(slave->Handle(), master->Handle()));
+    ASSERT_TRUE(unit->SetClockRate(300.0));
+    boxes.QueueAnswer(IDNO);
+    boxes.QueueAnswer(IDYES);
+    EXPECT_FALSE(slave->doc->CheckSlaveAgainstMaster(slave->Handle(), 2));
+    EXPECT_EQ(Library(GetExternalClockRateTQ8, slave->Handle()), 300.0);
+    EXPECT_EQ(boxes.LastText(), L"TQ3300-4 #92: Failed to set external clock rate: the board is on the \"External "
+                                L"clock\" of HUB3300-6 #6000 and keeps its rate of 300 MHz, not 1000 MHz");
+    EXPECT_EQ(PaneRate(*slave), ToQt(FormatFrequencyMHz(300.0)));
+}
+
+// A master bound on "External clock" ÷1 and its slave interleaved on its
+// clock: a unit rate the slave cannot run at is refused and names it.
+TEST_F(ClockPathsTest, AUnitRateAChainedSlaveCannotRunAtIsRefused)
+{
+    Board& master = Add(Local(93, 1));
+    Board& slave = Add(Local(94, 2));
+    devices->BuildMasterSlaveRelations();
+    ASSERT_EQ(devices->GetMaster(slave.Handle()), master.Handle());
+    ASSERT_TRUE(unit->SetOutputDevice(0, master.Handle()));
+    ASSERT_TRUE(unit->SetClockRate(1000.0));
+    ASSERT_EQ(SetAdcClockSourceTQ8(master.Handle(), TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetAdcClockSourceTQ8(slave.Handle(), TQ8_CLOCK_SLAVE1), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(slave.Handle(), 1000.0), 0);
+    ASSERT_EQ(SetActiveChannelsTQ8(slave.Handle(), 10), 0);
+    OpenForms();
+
+    EXPECT_FALSE(unit->SetClockRate(300.0));
+    EXPECT_EQ(UnitRate(), 1000.0);
+    std::wstring named;
+    FormatDeviceErrorText(named, TQ8_ERR_RATE_TOO_LOW, nullptr, slave.Handle());
+    EXPECT_EQ(sync->GetLastErrorText(), named);
+    // From the master's clocks page alike.
+    master.clocks->ItemAs<QLineEdit>(CForm_Clocks::kExternalRateId)->setText(QStringLiteral("300"));
+    master.clocks->OnExternalRateKillFocus();
+    EXPECT_EQ(boxes.LastText(), L"Failed to set HUB3300 clock frequency: " + named);
+    EXPECT_EQ(UnitRate(), 1000.0);
+    // A rate both run at reaches the slave.
+    EXPECT_TRUE(unit->SetClockRate(800.0));
+    EXPECT_EQ(Library(GetExternalClockRateTQ8, slave.Handle()), 800.0);
+    ExpectInvariants();
+}
+
+// The clocks form puts the old source back when the board does not take the
+// unit's rate after the switch onto its clock.
+TEST_F(ClockPathsTest, ASwitchOntoTheUnitsClockThatFailsPutsTheOldSourceBack)
+{
+    Board& b = Add(NewDoc());
+    ASSERT_TRUE(unit->SetOutputDevice(0, b.Handle()));
+    ASSERT_TRUE(unit->SetClockRate(1000.0));
+    OpenForms();
+    ASSERT_EQ(GetAdcClockSourceTQ8(b.Handle(), 0), TQ8_CLOCK_INTERNAL);
+    ASSERT_EQ(TQ8Sim_InjectResult("SetExternalClockRateTQ8", TQ8_ERR_GENERAL, 1), TQ8_OK);
+    QComboBox* source = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kClockSourceId);
+    Choose(source, TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(boxes.LastText(), form_test::BoxText(TQ8_ERR_GENERAL, L"Failed to change ADC clock source: "));
+    EXPECT_EQ(GetAdcClockSourceTQ8(b.Handle(), 0), TQ8_CLOCK_INTERNAL);
+    EXPECT_EQ(source->currentIndex(), TQ8_CLOCK_INTERNAL);
+}
+
+// An unbound board may be left at a clock its ADC cannot run at: the clocks
+// page says so at once, with the rate and the limits.
+TEST_F(ClockPathsTest, AnUnboundBoardOutOfRangeIsSaidAtOnce)
+{
+    Board& b = Add(NewDoc());
+    Board& other = Add(NewDoc());
+    OpenForms();
+    QComboBox* source = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kClockSourceId);
+    Choose(source, TQ8_CLOCK_EXTERNAL);
+    ASSERT_EQ(SetExtClockDividersTQ8(b.Handle(), 2, 1), 0);
+    b.doc->NotifyClockChanged();
+    b.clocks->ItemAs<QLineEdit>(CForm_Clocks::kExternalRateId)->setText(QStringLiteral("3000"));
+    b.clocks->OnExternalRateKillFocus();
+    ASSERT_EQ(Library(GetExternalClockRateTQ8, b.Handle()), 3000.0);
+    EXPECT_FALSE(SaysOutOfRange(b));
+    QComboBox* dividers = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kDividersId);
+    Choose(dividers, 0); // ÷1
+    ASSERT_EQ(GetExtClockDivider1TQ8(b.Handle(), 0), 1);
+    EXPECT_TRUE(SaysOutOfRange(b));
+    const QString said = SaidOutOfRange(b);
+    EXPECT_TRUE(said.contains(QStringLiteral("3000.000 MHz")) && said.contains(QStringLiteral("200 to 1500 MHz")))
+        << said.toStdString();
+    EXPECT_EQ(PaneRate(b), ToQt(FormatFrequencyMHz(3000.0)));
+    // Settings copied in: external 400 MHz interleaved.
+    ASSERT_EQ(SetAdcClockSourceTQ8(other.Handle(), TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(other.Handle(), 1000.0), 0);
+    ASSERT_EQ(SetActiveChannelsTQ8(other.Handle(), 10), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(other.Handle(), 400.0), 0);
+    other.doc->NotifyBoardSettingsChanged();
+    ASSERT_EQ(b.doc->CopySettingsFrom(*other.doc), 0);
+    EXPECT_TRUE(SaidOutOfRange(b).contains(QStringLiteral("500 to 1500")));
+    EXPECT_EQ(PaneRate(b), ToQt(FormatFrequencyMHz(800.0)));
+    ExpectInvariants();
+    // Back in range, nothing is said.
+    b.clocks->ItemAs<QLineEdit>(CForm_Clocks::kExternalRateId)->setText(QStringLiteral("1000"));
+    b.clocks->OnExternalRateKillFocus();
+    EXPECT_FALSE(SaysOutOfRange(b));
+}
+
+// Seeded sequences of the clock paths over a master and a slave bound to the
+// unit, a slave on the master's clock, a bound and an unbound board of the
+// kind under test; the rules are checked after every step. A failure names
+// its seed and step, to be replayed.
+class ClockSequenceTest : public ClockPathsTest, public ::testing::WithParamInterface<std::tuple<BoardKind, int>> {};
+
+TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
+{
+    const auto [kind, seed] = GetParam();
+    Board& master = Add(Local(95, 1));
+    Board& boundSlave = Add(Local(96, 2));
+    Board& chained = Add(Local(97, 2));
+    Board& bound = Add(OfKind(kind, 98));
+    Add(OfKind(kind, 99)); // unbound
+    devices->BuildMasterSlaveRelations();
+    ASSERT_TRUE(unit->SetClockRate(1000.0));
+    ASSERT_TRUE(unit->SetOutputDevice(0, master.Handle()));
+    ASSERT_TRUE(unit->SetOutputDevice(1, boundSlave.Handle()));
+    ASSERT_TRUE(unit->SetOutputDevice(2, bound.Handle()));
+    ASSERT_EQ(SetAdcClockSourceTQ8(chained.Handle(), TQ8_CLOCK_SLAVE1), 0);
+    OpenForms();
+    const char* base = std::getenv("VLT_TEST_TMP");
+    const std::filesystem::path file =
+        std::filesystem::path(base ? base : "/tmp") / ("paths_" + std::to_string(getpid()) + ".tq8set");
+    const std::vector<const char*> rates{"150", "300", "400", "700", "1000", "1500", "2400", "3000"};
+    const std::vector<TQ8_HANDLE> outputs{master.Handle(), boundSlave.Handle(), bound.Handle()};
+    std::mt19937 engine{uint32_t(seed)};
+    const auto pick = [&engine](size_t n) { return size_t(engine() % n); };
+
+    for (int step = 0; step < 300; ++step) {
+        Board& b = boards[pick(boards.size())];
+        const int path = int(pick(12));
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " path " + std::to_string(path)
+                     + " on " + vlt::WideToUtf8(b.doc->GetDeviceDisplayName()));
+        switch (path) {
+        case 0: { // clock source, the unit's clock most often
+            QComboBox* source = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kClockSourceId);
+            const size_t choice = pick(size_t(source->count()) + 2);
+            Choose(source, choice >= size_t(source->count()) ? TQ8_CLOCK_EXTERNAL : int(choice));
+            break;
+        }
+        case 1: // typed external (or unit) rate
+        case 2: { // typed internal rate
+            QLineEdit* edit =
+                b.clocks->ItemAs<QLineEdit>(path == 1 ? CForm_Clocks::kExternalRateId : CForm_Clocks::kInternalRateId);
+            edit->setText(QString::fromLatin1(rates[pick(rates.size())]));
+            path == 1 ? b.clocks->OnExternalRateKillFocus() : b.clocks->OnInternalRateKillFocus();
+            break;
+        }
+        case 3: { // dividers
+            QComboBox* dividers = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kDividersId);
+            if (dividers->count() > 0)
+                Choose(dividers, int(pick(size_t(dividers->count()))));
+            break;
+        }
+        case 4: { // the Data form's selection
+            QComboBox* channels = b.data->ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
+            Choose(channels, int(pick(size_t(channels->count()))));
+            break;
+        }
+        case 5: { // a master given or taken
+            QComboBox* masters = b.data->ItemAs<QComboBox>(CForm_Data::kMasterId);
+            if (b.doc->IsSlave() && masters->count() > 0)
+                Choose(masters, int(pick(size_t(masters->count()))));
+            break;
+        }
+        case 6: // the slave check's answers
+            if (b.doc->IsSlave()) {
+                vlt::MessageBoxRecorder answers;
+                for (int i = 0; i < 4; ++i)
+                    answers.QueueAnswer(pick(2) ? IDYES : IDNO);
+                b.doc->CheckSlaveAgainstMaster(b.Handle(), 2);
+            }
+            break;
+        case 7: // copy
+            b.doc->CopySettingsFrom(*boards[pick(boards.size())].doc);
+            break;
+        case 8: { // settings load
+            const Board& from = boards[pick(boards.size())];
+            ASSERT_EQ(SaveSettingsToFileXmlWTQ8(from.Handle(), 2, file.wstring().c_str(), "UTF-8"), 0);
+            b.doc->LoadSettingsFile(file.wstring());
+            break;
+        }
+        case 9: // the unit's rate
+            unit->SetClockRate(std::stod(rates[pick(rates.size())]));
+            break;
+        default: { // binding (most often) and unbinding
+            const size_t output = pick(outputs.size());
+            unit->SetOutputDevice(int(output), pick(3) != 0 ? outputs[output] : nullptr);
+            break;
+        }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectInvariants());
+        if (HasFailure())
+            break;
+    }
+    std::filesystem::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ClockSequenceTest,
+                         ::testing::Combine(::testing::Values(BoardKind::Virtual, BoardKind::Local), ::testing::Range(1, 9)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == BoardKind::Virtual ? "Virtual" : "Local")
+                                    + "_seed" + std::to_string(std::get<1>(info.param));
+                         });
+
+} // namespace
+#endif
