@@ -149,7 +149,7 @@ void CSvcTQ8BoardInst::CloseBoard()
 
 bool CSvcTQ8BoardInst::HoldsWork() const
 {
-    return m_handle || !m_sessions.empty() || m_save || m_firmware;
+    return m_handle != nullptr;
 }
 
 bool CSvcTQ8BoardInst::MayOpen(uint32_t serial) const

@@ -25,9 +25,8 @@ public:
 
     // Sends the error reply with the code's text; 1.
     static int32_t SendErrorReply(int socket, int32_t code);
-    // An open board (kept until the connection ends), a recording session,
-    // a save into files or a firmware upload: what the connection's end
-    // would end.
+    // An open board, kept until the connection ends: its recording
+    // sessions, saves and firmware uploads all need it and end with it.
     bool HoldsWork() const;
 
     int32_t OnList(int socket, xmlDocPtr request);
