@@ -1497,6 +1497,30 @@ int32_t CMainDoc::GiveExternalClockRate(double rate, std::wstring* kept)
     return SetExternalClockRateTQ8(m_device, unitRate);
 }
 
+// A slave on its master's clock records at the rate its recording started
+// with: the master keeps that clock until the recording ends.
+std::wstring CMainDoc::SlaveClockRefusal(double adcRate) const
+{
+    double now = 0.0;
+    if (!m_devices || !IsMaster() || (GetActualAdcAcqRateTQ8(m_device, &now) == 0 && now == adcRate))
+        return {};
+    CDeviceManagerTQ8::HandleList slaves;
+    m_devices->GetSlaves(m_device, slaves);
+    std::erase_if(slaves, [](TQ8_HANDLE slave) {
+        const int32_t source = GetAdcClockSourceTQ8(slave, 1);
+        return source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2;
+    });
+    return RecordingBoardsText(RecordingBoardsAmong(*m_devices, slaves), L"\n");
+}
+
+bool CMainDoc::RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const
+{
+    const std::wstring refused = SlaveClockRefusal(adcRate);
+    if (!refused.empty())
+        vlt::ShowMessageBox(prefix + refused, MB_ICONERROR);
+    return !refused.empty();
+}
+
 void CMainDoc::WriteWorkspaceState(std::string& out) const
 {
     m_wsData.WriteXml(out);

@@ -190,6 +190,14 @@ public:
     // asked: the status text says so and kept, when given, receives the
     // reason ("the board is on ..."). The library's result.
     int32_t GiveExternalClockRate(double rate, std::wstring* kept = nullptr);
+    // While a slave on this master's clock ("Slave #1", "Slave #2") records,
+    // a change that would move the clock the master passes on is refused:
+    // the recording slaves, one line each with the reason; empty when the
+    // master's ADC may go to adcRate (NaN: a change whose clock is known
+    // only once it is made).
+    std::wstring SlaveClockRefusal(double adcRate) const;
+    // The same, said in a box after prefix; true when refused.
+    bool RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const;
 
     // ---- Workspace state
     void WriteWorkspaceState(std::string& out) const;
