@@ -353,6 +353,19 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_EQ(boxes.Count(), 2u);
     Choose(source, TQ8_CLOCK_INTERNAL);
     ASSERT_EQ(SetExternalClockRateTQ8(m, 1000.0), 0);
+    // Settings copied or loaded onto the master are held to the same.
+    FormDoc& other = NewDoc();
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(other.GetDeviceHandle(), 800.0), 0);
+    std::wstring why;
+    EXPECT_EQ(master.CopySettingsFrom(other, &why), TQ8_ERR_BUSY);
+    EXPECT_EQ(why, refused);
+    other.CopySettingsToDevices(true);
+    EXPECT_EQ(other.LastText(), L"Hardware settings not copied to " + refused + L"; " + ErrorBoxNamePrefix(m) + refused);
+    const std::wstring file = folder + L"/other.tq8set";
+    ASSERT_EQ(SaveSettingsToFileXmlWTQ8(other.GetDeviceHandle(), 2, file.c_str(), "UTF-8"), 0);
+    EXPECT_EQ(master.LoadSettings(file), 0);
+    EXPECT_EQ(boxes.LastText(), L"Failed to load and apply board settings: " + refused);
+    EXPECT_EQ(internalRate(), 1500.0);
 
     ASSERT_TRUE(slave.EndRecordingSession(nullptr));
     doc_test::MainDocTest::ExpectRecordedAsTheBoardSamples(folder + L"/slave.rd8", s);
@@ -361,7 +374,9 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_EQ(internalRate(), 1000.0);
     Choose(source, TQ8_CLOCK_EXTERNAL);
     EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
-    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(master.CopySettingsFrom(other), 0);
+    EXPECT_EQ(internalRate(), 800.0);
+    EXPECT_EQ(boxes.Count(), 3u);
 }
 
 #ifdef HUB6COM_LIBRARY_PATH
