@@ -606,6 +606,38 @@ TEST_F(Hub6MgrTest, ARecordingBoardOnTheUnitsClockKeepsItsRate)
     EXPECT_TRUE(inst->SetClockRate(1000.0));
 }
 
+// Bound, a master on its "External clock" would pass the unit's clock to a
+// slave that records at its master's former clock: the binding waits.
+TEST_F(Hub6MgrTest, AMasterWhoseSlaveRecordsIsNotBound)
+{
+    TQ8SIM_BOARD_DESC desc;
+    TQ8Sim_DefaultBoardDesc(&desc, 5001);
+    desc.syncConfig = 1;
+    desc.masterSlave = 1;
+    auto& master = NewLocalDoc(desc);
+    TQ8Sim_DefaultBoardDesc(&desc, 5002);
+    desc.masterSlave = 2;
+    auto& slave = NewLocalDoc(desc);
+    const TQ8_HANDLE m = master.GetDeviceHandle();
+    const TQ8_HANDLE s = slave.GetDeviceHandle();
+    ASSERT_EQ(SetAdcClockSourceTQ8(m, TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(m, 1400.0), 0);
+    ASSERT_EQ(SetAdcClockSourceTQ8(s, TQ8_CLOCK_SLAVE1), 0);
+    ASSERT_TRUE(devices->SetSlaveMaster(s, m));
+    auto* inst = mgr->FindInstance(mgr->AddVirtual());
+    ASSERT_TRUE(inst->SetClockRate(1000.0));
+    const std::wstring folder = vlt::Utf8ToWide(m_dir.Str());
+    CRecParamsManager manager;
+    ASSERT_TRUE(StartRecording(manager, slave, folder, L"slave.rd8")) << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_FALSE(inst->SetOutputDevice(0, m));
+    EXPECT_EQ(mgr->GetLastErrorText(), ErrorBoxNamePrefix(s) + L"this device is currently in a data recording");
+    EXPECT_EQ(ExternalRate(m), 1400.0);
+    ASSERT_TRUE(slave.EndRecordingSession(nullptr));
+    ExpectRecordedAsTheBoardSamples(folder + L"/slave.rd8", s);
+    EXPECT_TRUE(inst->SetOutputDevice(0, m));
+    EXPECT_EQ(ExternalRate(m), 1000.0);
+}
+
 TEST_F(Hub6MgrTest, RemoteUnitOfAServiceHost)
 {
     auto& host = Host({8001});
