@@ -50,6 +50,7 @@ constexpr wchar_t kFirmwareFilter[] =
 constexpr unsigned kActiveDelayMs = 400;
 constexpr wchar_t kLoadFailure[] = L"Failed to load and apply board settings: ";
 constexpr wchar_t kCopyFailure[] = L"Failed to copy hardware settings: ";
+constexpr wchar_t kDefaultsFailure[] = L"Failed to set hardware defaults: ";
 
 std::wstring CompletionTime()
 {
@@ -584,11 +585,13 @@ void CMainDoc::CopySettingsToDevices(bool all)
 
 void CMainDoc::OnSetPowerupDefaults()
 {
+    if (RefuseSlaveClockChange(std::nan(""), kDefaultsFailure))
+        return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int32_t result = SetPowerupDefaultsTQ8(m_device);
     QGuiApplication::restoreOverrideCursor();
     if (result != 0)
-        ShowDeviceErrorBox(result, L"Failed to set hardware defaults: ", nullptr);
+        ShowDeviceErrorBox(result, kDefaultsFailure, nullptr);
     else
         ShowStatusText(L"TQ3300 hardware defaults set", kStatusMs);
     // The board may have changed even when the call failed.

@@ -379,6 +379,8 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     ASSERT_EQ(SaveSettingsToFileXmlWTQ8(other.GetDeviceHandle(), 2, file.c_str(), "UTF-8"), 0);
     EXPECT_EQ(master.LoadSettings(file), 0);
     EXPECT_EQ(boxes.LastText(), L"Failed to load and apply board settings: " + refused);
+    master.OnSetPowerupDefaults();
+    EXPECT_EQ(boxes.LastText(), L"Failed to set hardware defaults: " + refused);
     EXPECT_EQ(internalRate(), 400.0);
 
     ASSERT_TRUE(slave.EndRecordingSession(nullptr));
@@ -390,7 +392,7 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
     EXPECT_EQ(master.CopySettingsFrom(other), 0);
     EXPECT_EQ(internalRate(), 800.0);
-    EXPECT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Count(), 5u);
 }
 
 #ifdef HUB6COM_LIBRARY_PATH
