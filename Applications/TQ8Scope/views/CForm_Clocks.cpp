@@ -296,6 +296,7 @@ void CForm_Clocks::OnInternalRateKillFocus()
     ClockSettings clock = CurrentClock();
     clock.internal = typed;
     if (RefusedForSlaves(clock, kInternalRateFailure)) {
+        ShowStatus(L"");
         ShowRateField(m_internalRate, kEditingInternalRate, current);
         return;
     }
@@ -340,6 +341,7 @@ void CForm_Clocks::OnExternalRateKillFocus()
     ClockSettings clock = CurrentClock();
     clock.external = typed;
     if (RefusedForSlaves(clock, kExternalRateFailure)) {
+        ShowStatus(L"");
         ShowRateField(m_externalRate, kEditingExternalRate, current);
         return;
     }
