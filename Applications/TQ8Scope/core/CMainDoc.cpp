@@ -48,6 +48,9 @@ constexpr wchar_t kBoardInUseNote[] = L"\n\nThe board is in use by another progr
 constexpr wchar_t kFirmwareFilter[] =
     L"TQ3300 Firmware Update Files (*.tq8fw)|*.tq8fw|XSVF Files (*.xsvf)|*.xsvf|All Files (*.*)|*.*||";
 constexpr unsigned kActiveDelayMs = 400;
+constexpr wchar_t kLoadFailure[] = L"Failed to load and apply board settings: ";
+constexpr wchar_t kCopyFailure[] = L"Failed to copy hardware settings: ";
+constexpr wchar_t kDefaultsFailure[] = L"Failed to set hardware defaults: ";
 
 std::wstring CompletionTime()
 {
@@ -365,15 +368,14 @@ void CMainDoc::SetSettingsPath(const std::wstring& path, bool addToRecent)
 
 void CMainDoc::ReportSettingsLoadFailure(int32_t result, const std::wstring& path)
 {
-    constexpr wchar_t kPrefix[] = L"Failed to load and apply board settings: ";
     const std::wstring reason =
         result == TQ8_ERR_FILE_UNREADABLE || result == TQ8_ERR_BAD_SETTINGS ? SettingsFileReason(path) : L"";
     if (!reason.empty()) {
-        vlt::ShowMessageBox(ErrorBoxNamePrefix(m_device) + kPrefix + reason, MB_ICONERROR);
+        vlt::ShowMessageBox(ErrorBoxNamePrefix(m_device) + kLoadFailure + reason, MB_ICONERROR);
         return;
     }
     std::wstring text;
-    FormatDeviceErrorText(text, result, kPrefix, m_device);
+    FormatDeviceErrorText(text, result, kLoadFailure, m_device);
     // Well-formed settings the board refuses: which element holds what.
     if (result == TQ8_ERR_BAD_SETTINGS)
         text += SettingsValueReason(m_device, path);
@@ -394,6 +396,9 @@ bool CMainDoc::LoadSettingsFile(const std::wstring& path)
 
 int CMainDoc::LoadSettings(const std::wstring& givenPath)
 {
+    // What a file holds is known only once it is applied.
+    if (RefuseSlaveClockChange(std::nan(""), kLoadFailure))
+        return 0;
     std::wstring path = givenPath;
     if (path.empty()) {
         vlt::FileDialogRequest request;
@@ -498,8 +503,18 @@ bool CMainDoc::PromptSaveSettings()
     return true;
 }
 
-int32_t CMainDoc::CopySettingsFrom(CMainDoc& other)
+int32_t CMainDoc::CopySettingsFrom(CMainDoc& other, std::wstring* refused)
 {
+    // Copied, the clock is the other board's, unless a unit's rate then replaces it.
+    double otherRate = 0.0;
+    const double adcRate = !HasSyncOutput() && GetActualAdcAcqRateTQ8(other.m_device, &otherRate) == 0
+                               ? otherRate
+                               : std::nan("");
+    if (std::wstring slaves = SlaveClockRefusal(adcRate, L"; "); !slaves.empty()) {
+        if (refused)
+            *refused = std::move(slaves);
+        return TQ8_ERR_BUSY;
+    }
     const int32_t result = ApplyOnUnitClock([&] { return CopyHardwareSettingsTQ8(m_device, other.m_device); });
     if (result != 0)
         return result;
@@ -551,25 +566,32 @@ void CMainDoc::CopySettingsToDevices(bool all)
         vlt::ErrorBeep();
         return;
     }
+    // A master whose slave records keeps the clock the slave records at.
+    std::wstring notCopied = RecordingBoardsText(left, L"; ");
     for (TQ8_HANDLE h : list) {
-        const int32_t result = DocumentOf(h)->CopySettingsFrom(*this);
-        if (result != 0 &&
-            ShowDeviceErrorBox(result, L"Failed to copy hardware settings: ", h, MB_OKCANCEL | MB_ICONERROR) == IDCANCEL)
+        std::wstring refused;
+        const int32_t result = DocumentOf(h)->CopySettingsFrom(*this, &refused);
+        if (!refused.empty())
+            notCopied += (notCopied.empty() ? L"" : L"; ") + ErrorBoxNamePrefix(h) + refused;
+        else if (result != 0 && ShowDeviceErrorBox(result, kCopyFailure, h,
+                                                   MB_OKCANCEL | MB_ICONERROR) == IDCANCEL)
             break;
     }
-    if (!left.empty())
-        ShowStatusText(L"Hardware settings not copied to " + RecordingBoardsText(left, L"; "), 0);
+    if (!notCopied.empty())
+        ShowStatusText(L"Hardware settings not copied to " + notCopied, 0);
 }
 
 // ---- Hardware commands ---------------------------------------------------------
 
 void CMainDoc::OnSetPowerupDefaults()
 {
+    if (RefuseSlaveClockChange(std::nan(""), kDefaultsFailure))
+        return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int32_t result = SetPowerupDefaultsTQ8(m_device);
     QGuiApplication::restoreOverrideCursor();
     if (result != 0)
-        ShowDeviceErrorBox(result, L"Failed to set hardware defaults: ", nullptr);
+        ShowDeviceErrorBox(result, kDefaultsFailure, nullptr);
     else
         ShowStatusText(L"TQ3300 hardware defaults set", kStatusMs);
     // The board may have changed even when the call failed.
@@ -1497,6 +1519,30 @@ int32_t CMainDoc::GiveExternalClockRate(double rate, std::wstring* kept)
     return SetExternalClockRateTQ8(m_device, unitRate);
 }
 
+// A slave on its master's clock records at the rate its recording started
+// with: the master keeps that clock until the recording ends.
+std::wstring CMainDoc::SlaveClockRefusal(double adcRate, const wchar_t* separator) const
+{
+    double now = 0.0;
+    if (!m_devices || !IsMaster() || (GetActualAdcAcqRateTQ8(m_device, &now) == 0 && now == adcRate))
+        return {};
+    CDeviceManagerTQ8::HandleList slaves;
+    m_devices->GetSlaves(m_device, slaves);
+    std::erase_if(slaves, [](TQ8_HANDLE slave) {
+        const int32_t source = GetAdcClockSourceTQ8(slave, 1);
+        return source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2;
+    });
+    return RecordingBoardsText(RecordingBoardsAmong(*m_devices, slaves), separator);
+}
+
+bool CMainDoc::RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const
+{
+    const std::wstring refused = SlaveClockRefusal(adcRate);
+    if (!refused.empty())
+        vlt::ShowMessageBox(prefix + refused, MB_ICONERROR);
+    return !refused.empty();
+}
+
 void CMainDoc::WriteWorkspaceState(std::string& out) const
 {
     m_wsData.WriteXml(out);
@@ -1554,9 +1600,12 @@ void CMainDoc::OnCopySettingsFrom()
     CMainDoc* other = DocumentOf(list.front());
     if (!other || other == this)
         return;
-    const int32_t result = CopySettingsFrom(*other);
-    if (result != 0)
-        ShowDeviceErrorBox(result, L"Failed to copy hardware settings: ", m_device);
+    std::wstring refused;
+    const int32_t result = CopySettingsFrom(*other, &refused);
+    if (!refused.empty())
+        vlt::ShowMessageBox(kCopyFailure + refused, MB_ICONERROR);
+    else if (result != 0)
+        ShowDeviceErrorBox(result, kCopyFailure, m_device);
 }
 
 // ---- Tool windows and firmware upload ----------------------------------------------------

@@ -190,6 +190,14 @@ public:
     // asked: the status text says so and kept, when given, receives the
     // reason ("the board is on ..."). The library's result.
     int32_t GiveExternalClockRate(double rate, std::wstring* kept = nullptr);
+    // While a slave on this master's clock ("Slave #1", "Slave #2") records,
+    // a change that would move the clock the master passes on is refused:
+    // the recording slaves, each with the reason, after separator; empty
+    // when the master's ADC may go to adcRate (NaN: a change whose clock is
+    // known only once it is made).
+    std::wstring SlaveClockRefusal(double adcRate, const wchar_t* separator = L"\n") const;
+    // The same, said in a box after prefix; true when refused.
+    bool RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const;
 
     // ---- Workspace state
     void WriteWorkspaceState(std::string& out) const;
@@ -209,9 +217,13 @@ public:
     bool OnSaveSettingsAs();
     // Loads entry index of the recent list; a failed load removes it.
     bool OnOpenRecentSettings(size_t index);
-    // 1 loaded, 0 cancelled by the user, -1 failed.
+    // 1 loaded, 0 cancelled by the user or refused for a master's recording
+    // slave (said in a box), -1 failed.
     int LoadSettings(const std::wstring& path);
-    int32_t CopySettingsFrom(CMainDoc& other);
+    // TQ8_ERR_BUSY, with refused (when given) set to SlaveClockRefusal's
+    // text, when the copy would move the clock this master passes to a
+    // slave that records.
+    int32_t CopySettingsFrom(CMainDoc& other, std::wstring* refused = nullptr);
     void CopySettingsToDevices(bool all);
     void OnCopySettingsFrom();
 

@@ -51,6 +51,14 @@ int32_t RateRefusal(TQ8_HANDLE board, double rate, int32_t source, int32_t divid
     return tq8::AdcRateRefusal(adcRate, GetAdcInterleaveEnableTQ8(board, 1) > 0);
 }
 
+// The clock the unit at rate gives the board's ADC through its external
+// clock input and its dividers.
+double UnitAdcRate(TQ8_HANDLE board, double rate)
+{
+    return tq8::AdcRateMHz(TQ8_CLOCK_EXTERNAL, 0.0, rate, GetExtClockDivider1TQ8(board, 1),
+                           GetExtClockDivider2TQ8(board, 1));
+}
+
 // Tells the library the unit's rate as the board's external clock rate,
 // through its document as every external rate is given. A board on a
 // master's clock holds its master's rate there, and keeps it.
@@ -321,6 +329,16 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
 // that cannot run at it is not bound; the manager's last error says why.
 bool CVltHub6Mgr::CSyncInst::TakeRate(TQ8_HANDLE board)
 {
+    // A master bound on its "External clock" passes the unit's clock on: a
+    // slave that records keeps the clock it records at.
+    double rate = 0.0;
+    const CMainDoc* doc = DocumentOf(board);
+    if (doc && m_manager && m_object && SUCCEEDED(m_object->GetDeviceClockRate(&rate))
+        && GetAdcClockSourceTQ8(board, 1) == TQ8_CLOCK_EXTERNAL)
+        if (std::wstring refused = doc->SlaveClockRefusal(UnitAdcRate(board, rate)); !refused.empty()) {
+            m_manager->m_lastError = std::move(refused);
+            return false;
+        }
     const int32_t rc = TakeClock(board);
     if (rc != 0 && m_manager) {
         m_manager->m_lastError.clear();
@@ -374,8 +392,7 @@ void CVltHub6Mgr::CSyncInst::AddSlaveRefusals(std::wstring& refused, TQ8_HANDLE 
     CDeviceManagerTQ8::HandleList slaves;
     if (!devices || GetAdcClockSourceTQ8(master, 1) != TQ8_CLOCK_EXTERNAL || devices->GetSlaves(master, slaves) == 0)
         return;
-    const double masterAdcRate = tq8::AdcRateMHz(TQ8_CLOCK_EXTERNAL, 0.0, rate, GetExtClockDivider1TQ8(master, 1),
-                                                 GetExtClockDivider2TQ8(master, 1));
+    const double masterAdcRate = UnitAdcRate(master, rate);
     for (TQ8_HANDLE slave : slaves) {
         const int32_t source = GetAdcClockSourceTQ8(slave, 1);
         if (source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2)

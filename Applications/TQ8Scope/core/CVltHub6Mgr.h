@@ -57,7 +57,8 @@ public:
         // changed, when the board is not set for external synchronization, is
         // already bound to another output of this or another unit, or cannot
         // run at the unit's rate (then the manager's last error text names
-        // the board with the library's text).
+        // the board with the library's text), or is a master whose clock
+        // would move under a recording slave (the text names the slave).
         bool SetOutputDevice(int index, TQ8_HANDLE handle);
         // Sets the unit's clock, tells the bound boards and synchronizes.
         // false when the unit failed, or when a bound board refused the

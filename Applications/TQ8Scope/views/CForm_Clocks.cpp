@@ -32,6 +32,9 @@ constexpr CSettingFormView::ChoiceSetting kDcmOverride{GetAutoDcmResetOverrideTQ
                                                        L"Failed to set auto DCM reset override: ", false, true};
 constexpr wchar_t kWaitingForPll[] = L"Waiting for PLL to lock...";
 constexpr wchar_t kExternalRateFailure[] = L"Failed to set external clock rate: ";
+constexpr wchar_t kSourceFailure[] = L"Failed to change ADC clock source: ";
+constexpr wchar_t kInternalRateFailure[] = L"Failed to set internal clock rate: ";
+constexpr wchar_t kDividersFailure[] = L"Failed to set clock dividers: ";
 
 QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -248,6 +251,13 @@ void CForm_Clocks::OnClockSource()
     const TQ8_HANDLE device = GetDeviceHandle();
     const int source = m_source->currentIndex();
     const int32_t previous = GetAdcClockSourceTQ8(device, 1);
+    ClockSettings clock = CurrentClock();
+    clock.source = source;
+    if (RefusedForSlaves(clock, kSourceFailure)) {
+        RefreshScope refreshing(*this);
+        m_source->setCurrentIndex(previous);
+        return;
+    }
     int32_t result = SyncClockRefusal(source, GetExtClockDivider1TQ8(device, 1), GetExtClockDivider2TQ8(device, 1));
     if (result == 0) {
         CWaitCursor wait;
@@ -261,7 +271,7 @@ void CForm_Clocks::OnClockSource()
     }
     if (result != 0) {
         ShowStatus(L"");
-        CheckResult(result, L"Failed to change ADC clock source: ");
+        CheckResult(result, kSourceFailure);
         RefreshScope refreshing(*this);
         m_source->setCurrentIndex(GetAdcClockSourceTQ8(device, 1));
         return;
@@ -283,6 +293,13 @@ void CForm_Clocks::OnInternalRateKillFocus()
     GetInternalAdcClockRateTQ8(device, &current, 1);
     if (KeepsRate(m_internalRate, kEditingInternalRate, typed, current))
         return;
+    ClockSettings clock = CurrentClock();
+    clock.internal = typed;
+    if (RefusedForSlaves(clock, kInternalRateFailure)) {
+        ShowStatus(L"");
+        ShowRateField(m_internalRate, kEditingInternalRate, current);
+        return;
+    }
     int32_t result = 0;
     {
         CWaitCursor wait;
@@ -293,7 +310,7 @@ void CForm_Clocks::OnInternalRateKillFocus()
     if (result != 0) {
         // The waiting text must not outlive the attempt.
         ShowStatus(L"");
-        CheckResult(result, L"Failed to set internal clock rate: ");
+        CheckResult(result, kInternalRateFailure);
     } else {
         ShowStatus(L"Internal clock acqiusition rate updated");
         SetModified();
@@ -321,6 +338,13 @@ void CForm_Clocks::OnExternalRateKillFocus()
     GetExternalClockRateTQ8(device, &current, 1);
     if (KeepsRate(m_externalRate, kEditingExternalRate, typed, current))
         return;
+    ClockSettings clock = CurrentClock();
+    clock.external = typed;
+    if (RefusedForSlaves(clock, kExternalRateFailure)) {
+        ShowStatus(L"");
+        ShowRateField(m_externalRate, kEditingExternalRate, current);
+        return;
+    }
     // Held to the ADC's rates as a unit's rate is; the dividers can be chosen first.
     int32_t result = ExternalClockRefusal(device, typed);
     if (result == 0)
@@ -429,10 +453,14 @@ void CForm_Clocks::OnDividers()
     const auto div1 = int32_t(clocksform::Divider1(packed));
     const auto div2 = int32_t(clocksform::Divider2(packed));
     const TQ8_HANDLE device = GetDeviceHandle();
-    int32_t result = SyncClockRefusal(GetAdcClockSourceTQ8(device, 1), div1, div2);
-    if (result == 0)
+    ClockSettings clock = CurrentClock();
+    clock.divider1 = div1;
+    clock.divider2 = div2;
+    const bool refused = RefusedForSlaves(clock, kDividersFailure);
+    int32_t result = refused ? 0 : SyncClockRefusal(GetAdcClockSourceTQ8(device, 1), div1, div2);
+    if (!refused && result == 0)
         result = SetExtClockDividersTQ8(device, div1, div2);
-    if (!CheckResult(result, L"Failed to set clock dividers: ")) {
+    if (refused || !CheckResult(result, kDividersFailure)) {
         RefreshScope refreshing(*this);
         FillDividerList();
         return;
@@ -452,6 +480,26 @@ int32_t CForm_Clocks::SyncClockRefusal(int32_t source, int32_t divider1, int32_t
 {
     const CVltHub6Mgr::CSyncInst* inst = SyncUnit();
     return inst ? inst->ClockRefusal(GetDeviceHandle(), source, divider1, divider2) : 0;
+}
+
+CForm_Clocks::ClockSettings CForm_Clocks::CurrentClock() const
+{
+    const TQ8_HANDLE device = GetDeviceHandle();
+    ClockSettings clock;
+    clock.source = GetAdcClockSourceTQ8(device, 1);
+    GetInternalAdcClockRateTQ8(device, &clock.internal, 1);
+    const CVltHub6Mgr::CSyncInst* unit = SyncUnit();
+    if (!unit || !unit->GetObject() || FAILED(unit->GetObject()->GetDeviceClockRate(&clock.external)))
+        GetExternalClockRateTQ8(device, &clock.external, 1);
+    clock.divider1 = GetExtClockDivider1TQ8(device, 1);
+    clock.divider2 = GetExtClockDivider2TQ8(device, 1);
+    return clock;
+}
+
+bool CForm_Clocks::RefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix) const
+{
+    return GetDocument().RefuseSlaveClockChange(
+        tq8::AdcRateMHz(clock.source, clock.internal, clock.external, clock.divider1, clock.divider2), prefix);
 }
 
 int32_t CForm_Clocks::TakeSyncClock() const

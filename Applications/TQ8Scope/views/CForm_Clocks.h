@@ -87,6 +87,19 @@ private:
     // The unit whose clock the board is bound to, or null.
     const CVltHub6Mgr::CSyncInst* SyncUnit() const;
     void OnMasterClock(TQ8_HANDLE master);
+    // What sets the board's ADC clock; external is the unit's rate when the
+    // board is bound to one.
+    struct ClockSettings {
+        int32_t source = 0;
+        double internal = 0.0;
+        double external = 0.0;
+        int32_t divider1 = 1;
+        int32_t divider2 = 1;
+    };
+    ClockSettings CurrentClock() const;
+    // True, with the box shown, when the clock the settings give would move
+    // the one this master passes to a slave that records.
+    bool RefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix) const;
 
     QComboBox* m_source = nullptr;
     QLineEdit* m_internalRate = nullptr;

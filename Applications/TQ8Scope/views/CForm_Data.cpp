@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "AdcRateRule.h"
 #include "CDeviceManagerTQ8.h"
 #include "CMainDoc.h"
 #include "DataFormRules.h"
@@ -302,7 +303,15 @@ void CForm_Data::OnActiveChannels()
     const TQ8_HANDLE device = GetDeviceHandle();
     const auto selection = int32_t(data.toLongLong());
     const bool wasInterleaved = GetAdcInterleaveEnableTQ8(device, 1) > 0;
-    if (!CheckResult(SetActiveChannelsTQ8(device, selection), kChannelsFailure)) {
+    // Interleaving raises a synthesizer below its minimum to it: on a
+    // master, the clock a recording slave gets would move.
+    double internal = 0.0;
+    const bool raises = dataform::IsInterleavedSelection(selection)
+                        && GetAdcClockSourceTQ8(device, 1) == TQ8_CLOCK_INTERNAL
+                        && GetInternalAdcClockRateTQ8(device, &internal, 1) == 0
+                        && internal < tq8::kMinInterleavedRateMHz;
+    if ((raises && GetDocument().RefuseSlaveClockChange(tq8::kMinInterleavedRateMHz, kChannelsFailure))
+        || !CheckResult(SetActiveChannelsTQ8(device, selection), kChannelsFailure)) {
         RefreshScope refreshing(*this);
         SelectComboItemByData(m_channels, uint64_t(GetActiveChannelsTQ8(device, 1)));
         ApplySdram2Rule();

@@ -29,6 +29,11 @@ std::vector<int32_t> ListedChannelSelections(bool twoChannelModel)
     return selections;
 }
 
+bool IsInterleavedSelection(int32_t selection)
+{
+    return selection >= 9 && selection <= 11;
+}
+
 bool AllowsSdram2Route(int32_t selection)
 {
     return selection == 0 || selection == 3 || selection == 9;

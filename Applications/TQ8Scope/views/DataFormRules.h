@@ -15,6 +15,8 @@ bool IsFreeRunText(std::wstring_view text);
 // (three channels) is never offered; the two-channel model takes only four.
 std::vector<int32_t> ListedChannelSelections(bool twoChannelModel);
 
+// Selections 9, 10 and 11 interleave the ADCs.
+bool IsInterleavedSelection(int32_t selection);
 // Data can be routed to SDRAM2 only with selections 0, 3 and 9.
 bool AllowsSdram2Route(int32_t selection);
 // "Pulse" works in digital I/O modes 0 (low) and 3 (high).

@@ -72,6 +72,22 @@ protected:
         desc.syncConfig = syncConfig;
         return NewLocalDoc(desc);
     }
+    // A master on its "External clock" (serial, on the unit's input) and a
+    // slave on "Slave #1" (serial + 1), not yet related.
+    std::pair<doc_test::TestDoc*, doc_test::TestDoc*> MasterAndSlave(uint32_t serial = 5001)
+    {
+        TQ8SIM_BOARD_DESC desc;
+        TQ8Sim_DefaultBoardDesc(&desc, serial);
+        desc.syncConfig = 1;
+        desc.masterSlave = 1;
+        auto& master = NewLocalDoc(desc);
+        TQ8Sim_DefaultBoardDesc(&desc, serial + 1);
+        desc.masterSlave = 2;
+        auto& slave = NewLocalDoc(desc);
+        EXPECT_EQ(SetAdcClockSourceTQ8(master.GetDeviceHandle(), TQ8_CLOCK_EXTERNAL), 0);
+        EXPECT_EQ(SetAdcClockSourceTQ8(slave.GetDeviceHandle(), TQ8_CLOCK_SLAVE1), 0);
+        return {&master, &slave};
+    }
     static double ExternalRate(TQ8_HANDLE h)
     {
         double rate = -1.0;
@@ -549,19 +565,12 @@ TEST_F(Hub6MgrTest, ClockRateRefusedByOneOfThreeBoardsIsReported)
 // refusal names the board.
 TEST_F(Hub6MgrTest, ARecordingBoardOnTheUnitsClockKeepsItsRate)
 {
-    TQ8SIM_BOARD_DESC desc;
-    TQ8Sim_DefaultBoardDesc(&desc, 5001);
-    desc.syncConfig = 1;
-    desc.masterSlave = 1;
-    auto& master = NewLocalDoc(desc);
-    TQ8Sim_DefaultBoardDesc(&desc, 5002);
-    desc.masterSlave = 2;
-    auto& slave = NewLocalDoc(desc);
+    auto [masterDoc, slaveDoc] = MasterAndSlave();
+    doc_test::TestDoc& master = *masterDoc;
+    doc_test::TestDoc& slave = *slaveDoc;
     auto& bound = SyncBoardDoc(5003);
     const TQ8_HANDLE m = master.GetDeviceHandle();
     const TQ8_HANDLE s = slave.GetDeviceHandle();
-    ASSERT_EQ(SetAdcClockSourceTQ8(m, TQ8_CLOCK_EXTERNAL), 0);
-    ASSERT_EQ(SetAdcClockSourceTQ8(s, 2), 0); // "Slave #1"
     const int32_t id = mgr->AddVirtual();
     auto* inst = mgr->FindInstance(id);
     ASSERT_TRUE(inst->SetOutputDevice(0, m));
@@ -604,6 +613,30 @@ TEST_F(Hub6MgrTest, ARecordingBoardOnTheUnitsClockKeepsItsRate)
     }
     // Ended, the recordings hold nothing.
     EXPECT_TRUE(inst->SetClockRate(1000.0));
+}
+
+// Bound, a master on its "External clock" would pass the unit's clock to a
+// slave that records at its master's former clock: the binding waits.
+TEST_F(Hub6MgrTest, AMasterWhoseSlaveRecordsIsNotBound)
+{
+    auto [masterDoc, slaveDoc] = MasterAndSlave();
+    doc_test::TestDoc& slave = *slaveDoc;
+    const TQ8_HANDLE m = masterDoc->GetDeviceHandle();
+    const TQ8_HANDLE s = slave.GetDeviceHandle();
+    ASSERT_EQ(SetExternalClockRateTQ8(m, 1400.0), 0);
+    ASSERT_TRUE(devices->SetSlaveMaster(s, m));
+    auto* inst = mgr->FindInstance(mgr->AddVirtual());
+    ASSERT_TRUE(inst->SetClockRate(1000.0));
+    const std::wstring folder = vlt::Utf8ToWide(m_dir.Str());
+    CRecParamsManager manager;
+    ASSERT_TRUE(StartRecording(manager, slave, folder, L"slave.rd8")) << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_FALSE(inst->SetOutputDevice(0, m));
+    EXPECT_EQ(mgr->GetLastErrorText(), ErrorBoxNamePrefix(s) + L"this device is currently in a data recording");
+    EXPECT_EQ(ExternalRate(m), 1400.0);
+    ASSERT_TRUE(slave.EndRecordingSession(nullptr));
+    ExpectRecordedAsTheBoardSamples(folder + L"/slave.rd8", s);
+    EXPECT_TRUE(inst->SetOutputDevice(0, m));
+    EXPECT_EQ(ExternalRate(m), 1000.0);
 }
 
 TEST_F(Hub6MgrTest, RemoteUnitOfAServiceHost)
@@ -774,19 +807,11 @@ TEST_F(Hub6MgrTest, ARefusedRateThatCannotBePutBackIsSaid)
 // and names the slave, and the unit gets its rate back.
 TEST_F(Hub6MgrTest, ARateTheSlaveOfABoundMasterCannotRunAtIsRefusedOnThePage)
 {
-    TQ8SIM_BOARD_DESC desc;
-    TQ8Sim_DefaultBoardDesc(&desc, 5011);
-    desc.syncConfig = 1;
-    desc.masterSlave = 1;
-    auto& master = NewLocalDoc(desc);
-    TQ8Sim_DefaultBoardDesc(&desc, 5012);
-    desc.masterSlave = 2;
-    auto& slave = NewLocalDoc(desc);
+    auto [masterDoc, slaveDoc] = MasterAndSlave(5011);
+    doc_test::TestDoc& master = *masterDoc;
     devices->BuildMasterSlaveRelations();
-    const TQ8_HANDLE h = slave.GetDeviceHandle();
+    const TQ8_HANDLE h = slaveDoc->GetDeviceHandle();
     ASSERT_EQ(devices->GetMaster(h), master.GetDeviceHandle());
-    ASSERT_EQ(SetAdcClockSourceTQ8(master.GetDeviceHandle(), TQ8_CLOCK_EXTERNAL), 0);
-    ASSERT_EQ(SetAdcClockSourceTQ8(h, TQ8_CLOCK_SLAVE1), 0);
     ASSERT_EQ(SetActiveChannelsTQ8(h, 10), 0);
     const int32_t id = mgr->AddVirtual();
     ASSERT_TRUE(mgr->FindInstance(id)->SetOutputDevice(0, master.GetDeviceHandle()));

@@ -77,6 +77,9 @@ protected:
     {
         return doc_test::PumpUntil([&] { return !(doc.GetStateFlags() & docstate::kAcquiring); });
     }
+
+public:
+    // Also for the forms' tests, whose fixtures are their own.
     // The board's session record for a recording into folder/name, as the
     // recording window builds it; 0 samples: no limit.
     static CRecParamsManager::CDevState& RecordingParams(CRecParamsManager& manager, CMainDoc& doc, uint64_t samples,
@@ -110,6 +113,8 @@ protected:
         CRecParamsManager::CDevState& params = RecordingParams(manager, doc, 0, folder, name);
         return doc.CreateRecordingSession(manager, params) && doc.ArmRecordingSession();
     }
+
+protected:
 
     vlt::MessageBoxRecorder boxes;
     std::unique_ptr<CDeviceManagerTQ8> devices;

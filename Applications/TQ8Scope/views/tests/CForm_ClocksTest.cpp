@@ -18,6 +18,9 @@
 #include "FormTestSupport.h"
 #include "Hub6Sim.h"
 #include "InprocServer.h"
+#include "MainDocFixture.h"
+#include "TestApp.h"
+#include "TextConv.h"
 #include "ValueFormat.h"
 
 namespace {
@@ -303,6 +306,93 @@ TEST_F(ClocksFormTest, RatesFollowAMastersClockWhateverChangedIt)
     ASSERT_EQ(master.CopySettingsFrom(other), 0);
     EXPECT_EQ(masterField(), QStringLiteral("Master: 800.000"));
     EXPECT_EQ(rate(slaveAction), mhz(800.0));
+}
+
+// A slave on its master's clock records at the rate its recording started
+// with: the master's changes that would move that clock are refused, naming
+// the slave, until the recording ends.
+TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
+{
+    FormDoc& master = NewLocalDoc(65, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 1; });
+    FormDoc& slave = NewLocalDoc(66, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 2; });
+    devices->BuildMasterSlaveRelations();
+    const TQ8_HANDLE m = master.GetDeviceHandle();
+    const TQ8_HANDLE s = slave.GetDeviceHandle();
+    ASSERT_EQ(SetAdcClockSourceTQ8(s, TQ8_CLOCK_SLAVE1), 0);
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(m, 400.0), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(s, 400.0), 0); // as the master's clock would tell it
+    ASSERT_EQ(SetExternalClockRateTQ8(m, 1000.0), 0); // another clock on the master's external input
+    CForm_Data data(master);
+    data.OnInitialUpdate();
+    CForm_Clocks& form = NewForm(master);
+    QLineEdit* internal = Edit(form, CForm_Clocks::kInternalRateId);
+    QComboBox* source = Combo(form, CForm_Clocks::kClockSourceId);
+    const auto internalRate = [m] {
+        double rate = 0.0;
+        GetInternalAdcClockRateTQ8(m, &rate, 1);
+        return rate;
+    };
+    ScratchDir dir;
+    const std::wstring folder = vlt::Utf8ToWide(dir.Str());
+    CRecParamsManager manager;
+    ASSERT_TRUE(doc_test::MainDocTest::StartRecording(manager, slave, folder, L"slave.rd8"))
+        << vlt::WideToUtf8(boxes.LastText());
+    const std::wstring refused = ErrorBoxNamePrefix(s) + L"this device is currently in a data recording";
+
+    boxes.Clear();
+    Enter(internal, "1000");
+    EXPECT_EQ(boxes.LastText(), L"Failed to set internal clock rate: " + refused);
+    EXPECT_EQ(internalRate(), 400.0);
+    EXPECT_EQ(internal->text(), QStringLiteral("400.000"));
+    Choose(source, TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(boxes.LastText(), L"Failed to change ADC clock source: " + refused);
+    EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_INTERNAL);
+    EXPECT_EQ(source->currentIndex(), TQ8_CLOCK_INTERNAL);
+    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_FALSE(master.IsModified());
+    // Interleaving would raise the synthesizer to its interleaved minimum.
+    QComboBox* channels = data.ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
+    Choose(channels, channels->findData(qulonglong(10)));
+    EXPECT_EQ(boxes.LastText(), L"Failed to change active channel setting: " + refused);
+    EXPECT_EQ(GetActiveChannelsTQ8(m, 1), 0);
+    EXPECT_EQ(channels->currentData().toULongLong(), 0u);
+    EXPECT_EQ(boxes.Count(), 3u);
+    // What leaves the clock as it is stays allowed.
+    Choose(channels, channels->findData(qulonglong(1)));
+    EXPECT_EQ(GetActiveChannelsTQ8(m, 1), 1);
+    ASSERT_EQ(SetExternalClockRateTQ8(m, 400.0), 0);
+    Choose(source, TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(boxes.Count(), 3u);
+    Choose(source, TQ8_CLOCK_INTERNAL);
+    ASSERT_EQ(SetExternalClockRateTQ8(m, 1000.0), 0);
+    // Settings copied or loaded onto the master are held to the same.
+    FormDoc& other = NewDoc();
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(other.GetDeviceHandle(), 800.0), 0);
+    std::wstring why;
+    EXPECT_EQ(master.CopySettingsFrom(other, &why), TQ8_ERR_BUSY);
+    EXPECT_EQ(why, refused);
+    other.CopySettingsToDevices(true);
+    EXPECT_EQ(other.LastText(),
+              L"Hardware settings not copied to " + refused + L"; " + ErrorBoxNamePrefix(m) + refused);
+    const std::wstring file = folder + L"/other.tq8set";
+    ASSERT_EQ(SaveSettingsToFileXmlWTQ8(other.GetDeviceHandle(), 2, file.c_str(), "UTF-8"), 0);
+    EXPECT_EQ(master.LoadSettings(file), 0);
+    EXPECT_EQ(boxes.LastText(), L"Failed to load and apply board settings: " + refused);
+    master.OnSetPowerupDefaults();
+    EXPECT_EQ(boxes.LastText(), L"Failed to set hardware defaults: " + refused);
+    EXPECT_EQ(internalRate(), 400.0);
+
+    ASSERT_TRUE(slave.EndRecordingSession(nullptr));
+    doc_test::MainDocTest::ExpectRecordedAsTheBoardSamples(folder + L"/slave.rd8", s);
+    // Ended, the recording holds nothing.
+    Enter(internal, "1000");
+    EXPECT_EQ(internalRate(), 1000.0);
+    Choose(source, TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
+    EXPECT_EQ(master.CopySettingsFrom(other), 0);
+    EXPECT_EQ(internalRate(), 800.0);
+    EXPECT_EQ(boxes.Count(), 5u);
 }
 
 #ifdef HUB6COM_LIBRARY_PATH
