@@ -10,6 +10,7 @@
 #include <random>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -18,6 +19,7 @@
 #include "CForm_Action.h"
 #include "CForm_Clocks.h"
 #include "CForm_Data.h"
+#include "DevMgrTestSupport.h"
 #include "DocHints.h"
 #include "FormTestSupport.h"
 #include "Hub6Library.h"
@@ -69,7 +71,8 @@ protected:
         sync = std::make_unique<CVltHub6Mgr>();
         sync->SetDeviceManager(devices.get());
         devices->SetHost(&host);
-        unit = sync->FindInstance(sync->AddVirtual());
+        unitId = sync->AddVirtual();
+        unit = sync->FindInstance(unitId);
         ASSERT_NE(unit, nullptr);
     }
     void TearDown() override
@@ -168,6 +171,7 @@ protected:
     doc_test::Hub6Library hub6;
     ViewsHost host;
     std::unique_ptr<CVltHub6Mgr> sync;
+    int32_t unitId = 0;
     CVltHub6Mgr::CSyncInst* unit = nullptr;
     std::deque<Board> boards; // the forms keep their documents by reference
 };
@@ -396,9 +400,20 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
             b.doc->LoadSettingsFile(file.wstring());
             break;
         }
-        case 9: // the unit's rate
-            unit->SetClockRate(std::stod(rates[pick(rates.size())]));
+        case 9: { // the unit's rate, from a board's clock page or the unit's own
+            const double rate = std::stod(rates[pick(rates.size())]);
+            if (step % 2 == 0) {
+                unit->SetClockRate(rate);
+                break;
+            }
+            devmgr_test::DialogAnswer answer([rate](QDialog* dlg) {
+                if (auto* spin = dlg->findChild<QDoubleSpinBox*>("clockRate"))
+                    spin->setValue(rate);
+                dlg->accept();
+            });
+            sync->ShowDeviceSettings(unitId, nullptr, 0);
             break;
+        }
         default: { // binding (most often) and unbinding
             const size_t output = pick(outputs.size());
             unit->SetOutputDevice(int(output), pick(3) != 0 ? outputs[output] : nullptr);
