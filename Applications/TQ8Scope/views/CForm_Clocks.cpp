@@ -295,11 +295,8 @@ void CForm_Clocks::OnInternalRateKillFocus()
         return;
     ClockSettings clock = CurrentClock();
     clock.internal = typed;
-    if (RefusedForSlaves(clock, kInternalRateFailure)) {
-        ShowStatus(L"");
-        ShowRateField(m_internalRate, kEditingInternalRate, current);
+    if (TypedRateRefusedForSlaves(clock, kInternalRateFailure, m_internalRate, kEditingInternalRate, current))
         return;
-    }
     int32_t result = 0;
     {
         CWaitCursor wait;
@@ -340,11 +337,8 @@ void CForm_Clocks::OnExternalRateKillFocus()
         return;
     ClockSettings clock = CurrentClock();
     clock.external = typed;
-    if (RefusedForSlaves(clock, kExternalRateFailure)) {
-        ShowStatus(L"");
-        ShowRateField(m_externalRate, kEditingExternalRate, current);
+    if (TypedRateRefusedForSlaves(clock, kExternalRateFailure, m_externalRate, kEditingExternalRate, current))
         return;
-    }
     // Held to the ADC's rates as a unit's rate is; the dividers can be chosen first.
     int32_t result = ExternalClockRefusal(device, typed);
     if (result == 0)
@@ -500,6 +494,16 @@ bool CForm_Clocks::RefusedForSlaves(const ClockSettings& clock, const wchar_t* p
 {
     return GetDocument().RefuseSlaveClockChange(
         tq8::AdcRateMHz(clock.source, clock.internal, clock.external, clock.divider1, clock.divider2), prefix);
+}
+
+bool CForm_Clocks::TypedRateRefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix, QLineEdit* edit,
+                                             uint32_t editingBit, double current)
+{
+    if (!RefusedForSlaves(clock, prefix))
+        return false;
+    ShowStatus(L"");
+    ShowRateField(edit, editingBit, current);
+    return true;
 }
 
 int32_t CForm_Clocks::TakeSyncClock() const

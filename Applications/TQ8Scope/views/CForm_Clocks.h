@@ -100,6 +100,10 @@ private:
     // True, with the box shown, when the clock the settings give would move
     // the one this master passes to a slave that records.
     bool RefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix) const;
+    // The same for a typed rate; a refused one gives the field its current
+    // rate back and ends the editing text.
+    bool TypedRateRefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix, QLineEdit* edit,
+                                   uint32_t editingBit, double current);
 
     QComboBox* m_source = nullptr;
     QLineEdit* m_internalRate = nullptr;
