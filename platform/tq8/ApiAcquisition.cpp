@@ -257,9 +257,10 @@ int32_t ReadTimestampDataTQ8(TQ8_HANDLE h, uint64_t* values, uint32_t maxCount, 
     });
 }
 
+// A held board's recording takes its time-stamps: nobody else resets them.
 int32_t ResetTimestampFifoTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) {
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) {
         b.ResetTimestampFifo();
         return TQ8_OK;
     });
@@ -267,7 +268,7 @@ int32_t ResetTimestampFifoTQ8(TQ8_HANDLE h)
 
 int32_t ResetTimestampCounterTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) {
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) {
         b.ResetTimestampCounter();
         return TQ8_OK;
     });
