@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -166,20 +165,22 @@ private:
     FILE* m_from = nullptr;
 };
 
-std::string ReadContext(const std::string& file)
+// The items of a recording's context file, read as its readers read them;
+// an item the file lacks is empty.
+std::map<std::wstring, std::string> ContextOf(const std::string& file)
 {
-    std::ifstream in(file + ".vrdc");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ItemOf(const std::string& context, const std::string& name)
-{
-    const std::string open = "<" + name + ">";
-    const size_t at = context.find(open);
-    if (at == std::string::npos)
-        return {};
-    const size_t from = at + open.size();
-    return context.substr(from, context.find('<', from) - from);
+    std::map<std::wstring, std::string> items;
+    TQ8_VRDC_HANDLE vrdc = nullptr;
+    if (OpenVrdcFileWTQ8(nullptr, &vrdc, vlt::Utf8ToWide(file).c_str(), 10) != TQ8_OK)
+        return items;
+    for (const wchar_t* name : {L"SamplesRecorded", L"ChannelCount", L"SamplingRateMHz", L"EndTime"}) {
+        wchar_t* value = nullptr;
+        if (GetVrdcItemWTQ8(vrdc, name, &value) == TQ8_OK && value != nullptr)
+            items[name] = vlt::WideToUtf8(value);
+        FreeMemoryTQ8(value);
+    }
+    CloseVrdcFileTQ8(vrdc);
+    return items;
 }
 
 class BoardHoldSequence : public ::testing::Test {
@@ -321,24 +322,22 @@ protected:
         }
         s.running = false;
         // A server ends the session of a client gone on its own time.
-        std::string context = ReadContext(s.file);
-        const auto ended = [&] { return !ItemOf(context, "EndTime").empty(); };
-        for (int i = 0; i < kEndPolls && !ended(); ++i) {
+        auto context = ContextOf(s.file);
+        for (int i = 0; i < kEndPolls && context[L"EndTime"].empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            context = ReadContext(s.file);
+            context = ContextOf(s.file);
         }
         std::error_code ec;
         const uint64_t size = fs::file_size(s.file, ec);
-        const std::string told = ItemOf(context, "SamplesRecorded");
+        const std::string told = context[L"SamplesRecorded"];
         std::string problem;
         // A session freed with its handle reported last what it had then.
         if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
             problem = "recording " + s.file + " reported " + std::to_string(recorded) + " samples, its file holds " +
-                      (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + " (" +
-                      ItemOf(context, "Result") + "); ";
-        const std::string rate = ItemOf(context, "SamplingRateMHz");
-        if (!s.channels.empty() && (ItemOf(context, "ChannelCount") != s.channels || rate.empty() || std::stod(rate) != s.rate))
-            problem += "the context of " + s.file + " says " + ItemOf(context, "ChannelCount") + " channels at " + rate +
+                      (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + "; ";
+        const std::string rate = context[L"SamplingRateMHz"];
+        if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
+            problem += "the context of " + s.file + " says " + context[L"ChannelCount"] + " channels at " + rate +
                        " MHz, the board recorded " + s.channels + " at " + std::to_string(s.rate) + "; ";
         fs::remove(s.file, ec);
         fs::remove(s.file + ".vrdc", ec);
