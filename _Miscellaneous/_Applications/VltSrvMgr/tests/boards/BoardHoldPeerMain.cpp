@@ -10,6 +10,8 @@
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
 //   settings                    -> ok <hash of the local board's settings>
+//   upload <package>            -> ok <rc>  (0 once under way; on a thread)
+//   uploading                   -> ok <1 while an upload holds the board>
 //   close <handle>              -> ok <rc>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +23,12 @@
 
 #include "BoardHoldCalls.h"
 #include "TQ8Sim.h"
+#include "TextConv.h"
 
 namespace {
 constexpr int kAcquireWaitMs = 300;
 constexpr uint32_t kReadBytes = 4096;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +49,7 @@ int main(int argc, char** argv)
     TQ8_REC_SESSION session = nullptr;
     size_t owner = 0; // the session's handle
     std::vector<uint8_t> buffer(kReadBytes);
+    board_hold::BackgroundUpload upload;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -115,6 +120,12 @@ int main(int argc, char** argv)
                 DeleteRecordingSessionTQ8(session);
                 session = nullptr;
             }
+        } else if (command == "upload") {
+            std::string path;
+            in >> path;
+            out << upload.Start(local, vlt::Utf8ToWide(path));
+        } else if (command == "uploading") {
+            out << (upload.inside && !upload.done ? 1 : 0);
         } else if (command == "settings") {
             out << std::hash<std::string>()(board_hold::SettingsText(local));
         } else if (command == "close") {
@@ -132,5 +143,6 @@ int main(int argc, char** argv)
     }
     if (session != nullptr)
         DeleteRecordingSessionTQ8(session);
+    upload.End();
     return 0;
 }

@@ -345,14 +345,24 @@ protected:
     }
 
     // Which program holds each board (a running recording or an upload).
-    std::map<uint32_t, int> Holders() const
+    // Which recording or upload holds each board, and in which program.
+    struct Holder {
+        int program = 0;
+        std::string what;
+        bool operator==(const Holder&) const = default;
+    };
+    using Holds = std::map<uint32_t, Holder>;
+
+    Holds Holders()
     {
-        std::map<uint32_t, int> held;
+        Holds held;
         for (const Session& s : m_sessions)
             if (s.running && !s.gone)
-                held[s.serial] = s.program;
-        if (m_upload && m_upload->inside && !m_upload->done)
-            held[m_upload->serial] = 0;
+                held[s.serial] = {s.program, s.file};
+        if (m_upload.inside && !m_upload.done)
+            held[m_uploadSerial] = {0, "upload " + std::to_string(m_uploads)};
+        if (const auto answer = m_peer.Ask("uploading"); !answer.empty() && answer[0] == 1)
+            held[kShared] = {1, "second program's upload " + std::to_string(m_peerUploads)};
         return held;
     }
 
@@ -368,13 +378,13 @@ protected:
 
     // The invariants after a step: a board held throughout kept its settings
     // in every program; what it refused was refused with a reason.
-    std::string CheckAfter(const std::map<uint32_t, int>& before, const Outcome& outcome)
+    std::string CheckAfter(const Holds& before, const Outcome& outcome)
     {
         std::string problem = PollSessions();
-        const std::map<uint32_t, int> after = Holders();
-        for (const auto& [serial, program] : after) {
+        const Holds after = Holders();
+        for (const auto& [serial, holder] : after) {
             const auto was = before.find(serial);
-            if (was == before.end() || was->second != program) {
+            if (was == before.end() || !(was->second == holder)) {
                 m_heldTexts[serial] = Texts(serial);
                 continue;
             }
@@ -385,7 +395,7 @@ protected:
         const auto a = after.find(outcome.serial);
         const bool held = b != before.end() && a != after.end() && b->second == a->second;
         const bool refusedHere = held && (outcome.expect == Expect::Refused ||
-                                          (outcome.expect == Expect::RefusedElsewhere && b->second != outcome.program));
+                                          (outcome.expect == Expect::RefusedElsewhere && b->second.program != outcome.program));
         if (refusedHere && outcome.rc == TQ8_OK)
             problem += outcome.what + " was taken on held board #" + std::to_string(outcome.serial) + "; ";
         if (held && outcome.rc == TQ8_ERR_BUSY) {
@@ -529,34 +539,25 @@ protected:
         return o;
     }
 
+    // An upload here, or in the second program on its local board.
     static Outcome Upload(BoardHoldSequence& w, Rng& rng)
     {
-        if (w.m_upload && !w.m_upload->done)
-            return {};
-        w.EndUpload();
-        const uint32_t serial = rng() % 2 == 0 ? kShared : kVirtual;
+        const std::wstring& package = w.m_packages[rng() % w.m_packages.size()];
         Handle h;
-        h.serial = serial;
+        h.where = rng() % 3 == 0 ? Where::Peer : Where::Local;
+        h.serial = h.where == Where::Peer || rng() % 2 == 0 ? kShared : kVirtual;
         Outcome o = Base(h, Expect::Refused, "a firmware upload");
-        w.m_upload = std::make_unique<Uploading>();
-        Uploading& u = *w.m_upload;
-        u.serial = serial;
-        if (DuplicateHandleTQ8(w.m_observer[serial], &u.handle) != TQ8_OK)
+        if (h.where == Where::Peer) {
+            ++w.m_peerUploads;
+            const auto answer = w.m_peer.Ask("upload " + vlt::WideToUtf8(package));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            return o;
+        }
+        if (!w.m_upload.done && w.m_upload.handle != nullptr)
             return {};
-        TQ8_HANDLE board = u.handle;
-        const std::wstring package = w.m_packages[rng() % w.m_packages.size()];
-        u.thread = std::thread([&u, board, package] {
-            uint32_t out = 0;
-            const auto progress = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t, uint32_t) {
-                static_cast<Uploading*>(context)->inside = true;
-            };
-            u.rc = UploadFirmwareWTQ8(board, package.c_str(), 0, &out, progress, &u);
-            u.done = true;
-        });
-        // On until it is under way or over.
-        while (!u.inside && !u.done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        o.rc = u.done ? u.rc.load() : TQ8_OK;
+        w.m_uploadSerial = h.serial;
+        ++w.m_uploads;
+        o.rc = w.m_upload.Start(w.m_observer[h.serial], package);
         return o;
     }
 
@@ -634,7 +635,7 @@ protected:
                     break;
                 }
             Watch(seed, i, step->name);
-            const std::map<uint32_t, int> before = Holders();
+            const Holds before = Holders();
             const Outcome outcome = step->run(*this, rng);
             const std::string problem = CheckAfter(before, outcome);
             if (!problem.empty())
@@ -671,7 +672,7 @@ protected:
             EndSession(m_sessions.back());
             m_sessions.pop_back();
         }
-        EndUpload();
+        m_upload.End();
         for (const Handle& h : m_handles)
             if (h.open && h.h != nullptr)
                 DisconnectFromDeviceTQ8(h.h);
@@ -685,25 +686,6 @@ protected:
             m_watchdog.join();
     }
 
-    void EndUpload()
-    {
-        if (!m_upload)
-            return;
-        if (m_upload->thread.joinable())
-            m_upload->thread.join();
-        DisconnectFromDeviceTQ8(m_upload->handle);
-        m_upload.reset();
-    }
-
-    struct Uploading {
-        uint32_t serial = 0;
-        TQ8_HANDLE handle = nullptr;
-        std::thread thread;
-        std::atomic<bool> inside{false};
-        std::atomic<bool> done{false};
-        std::atomic<int32_t> rc{TQ8_OK};
-    };
-
     std::string m_root;
     std::unique_ptr<RemoteTestHost> m_host;
     std::map<uint32_t, TQ8_HANDLE> m_observer;
@@ -712,7 +694,10 @@ protected:
     std::vector<Handle> m_handles;
     std::vector<Session> m_sessions;
     std::map<uint32_t, std::string> m_heldTexts;
-    std::unique_ptr<Uploading> m_upload;
+    BackgroundUpload m_upload;
+    uint32_t m_uploadSerial = 0;
+    int m_uploads = 0;
+    int m_peerUploads = 0;
     int m_files = 0;
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
