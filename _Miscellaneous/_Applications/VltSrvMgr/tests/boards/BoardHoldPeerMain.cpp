@@ -144,5 +144,9 @@ int main(int argc, char** argv)
     if (session != nullptr)
         DeleteRecordingSessionTQ8(session);
     upload.End();
+    for (TQ8_HANDLE h : handles)
+        if (h != nullptr)
+            DisconnectFromDeviceTQ8(h);
+    DisconnectFromDeviceTQ8(local);
     return 0;
 }

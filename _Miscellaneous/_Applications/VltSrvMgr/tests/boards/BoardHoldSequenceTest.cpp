@@ -57,6 +57,14 @@ constexpr uint32_t kReadBytes = 4096;
 constexpr auto kStepTimeout = std::chrono::seconds(60);
 constexpr int kEndPolls = 1000; // of 10 ms
 #if defined(__SANITIZE_ADDRESS__)
+#define BOARD_HOLD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BOARD_HOLD_SANITIZED 1
+#endif
+#endif
+// Fewer under a sanitizer, which runs every call several times slower.
+#ifdef BOARD_HOLD_SANITIZED
 constexpr int kDefaultSteps = 400;
 #else
 constexpr int kDefaultSteps = 1500;
