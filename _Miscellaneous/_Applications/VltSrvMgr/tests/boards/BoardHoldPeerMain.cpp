@@ -10,6 +10,7 @@
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
 //   settings                    -> ok <hash of the local board's settings>
+//   registers                   -> ok <hash of its device and clock registers>
 //   upload <package>            -> ok <rc>  (0 once under way; on a thread)
 //   uploading                   -> ok <1 while an upload holds the board>
 //   close <handle>              -> ok <rc>
@@ -29,6 +30,26 @@ namespace {
 constexpr int kAcquireWaitMs = 300;
 constexpr uint32_t kReadBytes = 4096;
 
+// A hash that reads back as a signed number.
+int64_t Hash(const std::string& text)
+{
+    return static_cast<int64_t>(std::hash<std::string>()(text) >> 1);
+}
+
+// What the card's device and clock-generator registers hold, as one number.
+int64_t RegistersHash(TQ8_HANDLE h)
+{
+    std::string image;
+    for (int32_t set : {0, 1, 2}) {
+        const uint32_t* words = nullptr;
+        if (GetRegSetTQ8(h, set, &words) != TQ8_OK)
+            return 0;
+        // The device set ends in the running time-stamp counter.
+        const size_t count = set == 0 ? TQ8_REGSET_DEVICE_WORDS - 2 : TQ8_REGSET_CLOCKGEN_WORDS;
+        image.append(reinterpret_cast<const char*>(words), sizeof(uint32_t) * count);
+    }
+    return Hash(image);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,8 +147,10 @@ int main(int argc, char** argv)
             out << upload.Start(local, vlt::Utf8ToWide(path));
         } else if (command == "uploading") {
             out << (upload.inside && !upload.done ? 1 : 0);
+        } else if (command == "registers") {
+            out << RegistersHash(local);
         } else if (command == "settings") {
-            out << std::hash<std::string>()(board_hold::SettingsText(local));
+            out << Hash(board_hold::SettingsText(local));
         } else if (command == "close") {
             TQ8_HANDLE h = handle();
             out << DisconnectFromDeviceTQ8(h);
