@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             in >> path;
             out << upload.Start(local, vlt::Utf8ToWide(path));
         } else if (command == "uploading") {
-            out << (upload.inside && !upload.done ? 1 : 0);
+            out << (upload.Holding() ? 1 : 0);
         } else if (command == "registers") {
             out << RegistersHash(local);
         } else if (command == "settings") {

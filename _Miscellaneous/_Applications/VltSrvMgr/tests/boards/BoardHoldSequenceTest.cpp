@@ -325,9 +325,17 @@ protected:
     std::string EndSession(Session& s)
     {
         uint64_t recorded = s.recorded;
+        Note(" ending " + s.file + (s.gone ? " (gone)" : ""));
+        std::string how;
         if (s.s != nullptr && !s.gone) {
             AbortRecordingSessionTQ8(s.s);
-            recorded = Poll(s.s).Rpr_samplesRecorded;
+            TQ8_REC_SESSION_PROGRESS p{};
+            p.Rpr_ss = sizeof p;
+            GetRecordingSessionProgressTQ8(s.s, &p, 0);
+            recorded = p.Rpr_samplesRecorded;
+            how = " (status " + std::to_string(p.Rpr_status) + ", error " + std::to_string(p.Rpr_errorCode) + " " +
+                  (p.Rpr_errorText ? vlt::WideToUtf8(p.Rpr_errorText) : "") + ")";
+            FreeMemoryTQ8(p.Rpr_errorText);
             DeleteRecordingSessionTQ8(s.s);
         } else if (s.s == nullptr && !s.gone) {
             const auto answer = m_peer.Ask("end");
@@ -346,7 +354,7 @@ protected:
         std::string problem;
         // A session freed with its handle reported last what it had then.
         if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
-            problem = "recording " + s.file + " reported " + std::to_string(recorded) + " samples, its file holds " +
+            problem = "recording " + s.file + how + " reported " + std::to_string(recorded) + " samples, its file holds " +
                       (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + "; ";
         const std::string rate = context[L"SamplingRateMHz"];
         if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
@@ -372,7 +380,7 @@ protected:
         for (const Session& s : m_sessions)
             if (s.running && !s.gone)
                 held[s.serial] = {s.program, s.file};
-        if (m_upload.inside && !m_upload.done)
+        if (m_upload.Holding())
             held[m_uploadSerial] = {0, "upload " + std::to_string(m_uploads)};
         if (const auto answer = m_peer.Ask("uploading"); !answer.empty() && answer[0] == 1)
             held[kShared] = {1, "second program's upload " + std::to_string(m_peerUploads)};
@@ -735,6 +743,13 @@ protected:
                 }
             });
         m_watchWake.notify_all();
+    }
+
+    // Adds to what the watchdog says of a step that hangs.
+    void Note(const std::string& more)
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watched += more;
     }
 
     void Finish()
