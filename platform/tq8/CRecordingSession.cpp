@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -27,6 +28,9 @@ namespace tq8 {
 
 namespace {
 constexpr const char* kStartContextFailure = "ArmRecordingSessionTQ8.context";
+// How often the files are looked for at their paths while recording: a file
+// removed or moved from outside ends the recording within about this time.
+constexpr std::chrono::milliseconds kFileCheckInterval{500};
 
 // Enough of a file's state to tell that nobody wrote or emptied it.
 struct FileStamp {
@@ -44,6 +48,12 @@ std::optional<FileStamp> StampOf(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return FileStamp{st.st_size, st.st_mtim};
+}
+
+// Who holds a recording's files, told to those refused meanwhile.
+std::string RecordingHolder(const IBoardBackend& board)
+{
+    return "a recording of " + vlt::WideToUtf8(BoardName(board.Desc(), {}, 0));
 }
 
 std::wstring CodeText(const wchar_t* what, int32_t code)
@@ -211,7 +221,7 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
     const int format = ChannelCount(m_plan.chanSel);
     const bool assume = m_plan.Has(TQ8_FWP_ASSUME_FORMAT) && format > 0;
     CSampleFileWriter writer(m_plan, assume ? static_cast<uint32_t>(format) : m_channels);
-    const std::string holder = "a recording of " + vlt::WideToUtf8(BoardName(m_board->Desc(), {}, 0));
+    const std::string holder = RecordingHolder(*m_board);
     writer.SetHolder(holder);
     int32_t code = TQ8_ERR_FILE_WRITE;
     m_startTime = ContextTimeNow();
@@ -246,8 +256,9 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
         code = TQ8_ERR_NO_MEMORY;
         text = ErrorText(TQ8_ERR_NO_MEMORY);
     }
-    // Whatever was written is flushed, also after a failure.
-    const bool closed = writer.Close();
+    // Whatever was written is flushed, also after a failure; every file must
+    // still be where it was written.
+    const bool closed = writer.Close() && writer.CheckInPlace();
     // A write that failed (a full disk) may have left part of its samples
     // in the files, or fewer than were handed in: the context counts what
     // the files hold.
@@ -312,7 +323,26 @@ int32_t CRecordingSession::Drain(CTransferQueue& queue, CSampleFileWriter& write
     const uint8_t* data = nullptr;
     size_t bytes = 0;
     uint64_t recorded = 0;
-    while (queue.BeginDrain(data, bytes)) {
+    auto checked = std::chrono::steady_clock::now();
+    // Whether the files are still there, while data flows and while it waits.
+    const auto filesThere = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - checked < kFileCheckInterval)
+            return true;
+        checked = now;
+        if (writer.CheckInPlace())
+            return true;
+        text = writer.ErrorText();
+        if (const std::optional<uint64_t> held = writer.SamplesInFiles())
+            text += L" (" + std::to_wstring(*held) + L" samples were written)";
+        return false;
+    };
+    for (;;) {
+        while (!queue.WaitDrain(kFileCheckInterval))
+            if (!filesThere())
+                return TQ8_ERR_FILE_WRITE;
+        if (!queue.BeginDrain(data, bytes))
+            break;
         if (!writer.Write(data, bytes)) {
             text = writer.ErrorText();
             return TQ8_ERR_FILE_WRITE;
@@ -324,7 +354,7 @@ int32_t CRecordingSession::Drain(CTransferQueue& queue, CSampleFileWriter& write
             Publish(data + at, n, recorded);
         }
         queue.EndDrain();
-        if (!WriteTimestamps(writer, text))
+        if (!WriteTimestamps(writer, text) || !filesThere())
             return TQ8_ERR_FILE_WRITE;
         std::lock_guard lock(m_mutex);
         m_ringFill = queue.FillPermille();
@@ -477,8 +507,9 @@ int32_t CRecordingSession::WriteContext(const CSampleFileWriter& writer, int32_t
     const std::string xml = RecordingContextXml(c);
     std::string reason;
     // A recording that ended, above all one that failed on a full disk, must
-    // not stay marked as running.
-    if (vlt::AtomicWriteFile(path, xml, &reason) || (final && RewriteContextInPlace(path, xml)) || code != TQ8_OK)
+    // not stay marked as running. Written in the recording's name, as its
+    // other files are.
+    if (vlt::AtomicWriteFile(path, xml, &reason, RecordingHolder(*m_board)) || (final && RewriteContextInPlace(path, xml)) || code != TQ8_OK)
         return code;
     text = vlt::Utf8ToWide("Cannot write file \"" + path + "\": " + reason);
     return TQ8_ERR_FILE_WRITE;

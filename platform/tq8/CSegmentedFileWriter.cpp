@@ -115,6 +115,14 @@ bool CSegmentedFileWriter::OpenFile(bool first)
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         return Fail("Cannot write file", path, errno);
+    m_identities.push_back(Identity{st.st_dev, st.st_ino});
+    // The first file's hold, kept once it is finished, holds the later ones.
+    if (!first && m_anchor.Holds()) {
+        const std::string series = SegmentPath(m_path, 2);
+        const size_t number = series.rfind("_0002");
+        m_anchor.HoldSeries(series.substr(0, number + 1), series.substr(number + 5),
+                            static_cast<uint32_t>(m_files.size()));
+    }
     m_fileBytes = static_cast<uint64_t>(st.st_size);
     if (m_fileBytes != 0) {
         // Appending: the header is the file's already; direct writes would
@@ -295,7 +303,9 @@ bool CSegmentedFileWriter::CloseFile()
     }
     std::string reason;
     std::unique_ptr<vlt::CFileWriter> file = std::move(m_file);
-    if (!file->Finish(&reason))
+    // Written in place, the first file stays held until the writer ends.
+    const bool anchor = !m_options.atomic && m_files.size() == 1;
+    if (!file->Finish(&reason, anchor ? &m_anchor : nullptr))
         return ok && FailWith(reason, errno);
     // Written in place, the file is where it belongs; an atomic one waits.
     if (!m_options.atomic)
@@ -316,6 +326,19 @@ bool CSegmentedFileWriter::Commit()
         Discard();
     m_finished.clear();
     return ok;
+}
+
+bool CSegmentedFileWriter::CheckInPlace()
+{
+    if (m_options.atomic)
+        return true;
+    for (size_t i = 0; i < m_identities.size(); ++i) {
+        struct stat st {};
+        if (::stat(m_files[i].path.c_str(), &st) != 0 || st.st_dev != m_identities[i].dev
+            || st.st_ino != m_identities[i].ino)
+            return FailWith(vlt::CFileWriter::GoneText(m_files[i].path), ENOENT);
+    }
+    return true;
 }
 
 void CSegmentedFileWriter::Discard()
