@@ -18,6 +18,7 @@
 #include "ReservedPort.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
+#include "RemoteTestHost.h"
 #include "TQ8_64.h"
 #include "TestSupport.h"
 
@@ -316,22 +317,6 @@ struct SaveMeanwhile {
     }
 };
 
-TQ8_REC_SESSION_PARAMS HostRecording(TQ8_FILE_WRITE_PARAMS& files, const char* path, uint64_t segmentBytes)
-{
-    files = TQ8_FILE_WRITE_PARAMS{};
-    files.Fwp_ss = sizeof files;
-    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
-    files.Fwp_path1 = path;
-    files.Fwp_maxseg = segmentBytes;
-    TQ8_REC_SESSION_PARAMS params{};
-    params.Rsp_ss = sizeof params;
-    params.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
-    params.Rsp_acqSamples = 65536;
-    params.Rsp_samplesToRecord = 0; // until stopped
-    params.Rsp_fileWrite = &files;
-    return params;
-}
-
 } // namespace
 
 // The real program with the board service, seen from other computers: the
@@ -368,22 +353,16 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     EXPECT_EQ(call("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\big</Pathname>"), kReplySuccess);
     EXPECT_FALSE(std::filesystem::exists(served + "/big"));
 
-    TQ8_REMOTE_CONN_INFO conn{};
-    conn.size = sizeof conn;
-    conn.port = port;
-    conn.server = L"127.0.0.1";
-    conn.clientName = L"TQ3300 Scope";
-    conn.subServices = L"FileServerWindows";
     TQ8_HANDLE recorder = nullptr;
     TQ8_HANDLE saver = nullptr;
     TQ8_HANDLE late = nullptr;
-    ASSERT_EQ(ConnectToRemoteVirtualDeviceWTQ8(&recorder, 4711, 1, &conn), TQ8_OK) << Printed(log);
-    ASSERT_EQ(ConnectToRemoteVirtualDeviceWTQ8(&saver, 4712, 1, &conn), TQ8_OK);
-    ASSERT_EQ(ConnectToRemoteVirtualDeviceWTQ8(&late, 4713, 1, &conn), TQ8_OK);
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4711, &recorder), TQ8_OK) << Printed(log);
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4712, &saver), TQ8_OK);
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4713, &late), TQ8_OK);
 
     // A multi-file recording, past its second file.
     TQ8_FILE_WRITE_PARAMS files{};
-    TQ8_REC_SESSION_PARAMS params = HostRecording(files, "C:\\rec\\multi.rd8", 1u << 20);
+    TQ8_REC_SESSION_PARAMS params = RemoteTestHost::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20);
     TQ8_REC_SESSION session = nullptr;
     ASSERT_EQ(CreateRecordingSessionTQ8(recorder, &params, &session), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
@@ -421,7 +400,7 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     SaveMeanwhile meanwhile;
     meanwhile.into = [&] {
         TQ8_FILE_WRITE_PARAMS lateFiles{};
-        TQ8_REC_SESSION_PARAMS lateParams = HostRecording(lateFiles, "C:\\rec\\new.rd8", 0);
+        TQ8_REC_SESSION_PARAMS lateParams = RemoteTestHost::Recording(lateFiles, "C:\\rec\\new.rd8", 0);
         TQ8_REC_SESSION lateSession = nullptr;
         lateCreate = CreateRecordingSessionTQ8(late, &lateParams, &lateSession);
         if (lateCreate == TQ8_OK) {
