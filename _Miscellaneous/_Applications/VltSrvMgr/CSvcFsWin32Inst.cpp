@@ -352,6 +352,10 @@ int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
     const std::string to = local + "/" + newName;
     const bool separated = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
     const std::string clientDir = directory + (separated ? "" : "\\");
+    // Nothing to rename is said as such, not as a name a writer holds.
+    struct stat source {};
+    if (lstat(from.c_str(), &source) != 0)
+        return kSvcNonSpecific;
     if (const int32_t refused = RefuseHeld(socket, "rename", clientDir + oldName, from))
         return refused;
     // Nor is a free name taken that a writer holds (a save not yet there).
