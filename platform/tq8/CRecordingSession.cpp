@@ -509,7 +509,8 @@ int32_t CRecordingSession::WriteContext(const CSampleFileWriter& writer, int32_t
     // A recording that ended, above all one that failed on a full disk, must
     // not stay marked as running. Written in the recording's name, as its
     // other files are.
-    if (vlt::AtomicWriteFile(path, xml, &reason, RecordingHolder(*m_board)) || (final && RewriteContextInPlace(path, xml)) || code != TQ8_OK)
+    if (vlt::AtomicWriteFile(path, xml, &reason, RecordingHolder(*m_board))
+        || (final && RewriteContextInPlace(path, xml)) || code != TQ8_OK)
         return code;
     text = vlt::Utf8ToWide("Cannot write file \"" + path + "\": " + reason);
     return TQ8_ERR_FILE_WRITE;

@@ -38,18 +38,22 @@ CSegmentedFileWriter::~CSegmentedFileWriter()
     Close();
 }
 
+std::pair<std::string, std::string> CSegmentedFileWriter::SegmentParts(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return {(hasExt ? path.substr(0, dot) : path) + "_", hasExt ? path.substr(dot) : std::string()};
+}
+
 std::string CSegmentedFileWriter::SegmentPath(const std::string& path, uint32_t index)
 {
     if (index <= 1)
         return path;
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string stem = hasExt ? path.substr(0, dot) : path;
-    const std::string ext = hasExt ? path.substr(dot) : std::string();
+    const auto [prefix, ext] = SegmentParts(path);
     char number[16];
-    std::snprintf(number, sizeof number, "_%04u", index);
-    return stem + number + ext;
+    std::snprintf(number, sizeof number, "%04u", index);
+    return prefix + number + ext;
 }
 
 bool CSegmentedFileWriter::Fail(const char* what, const std::string& file, int error)
@@ -118,10 +122,8 @@ bool CSegmentedFileWriter::OpenFile(bool first)
     m_identities.push_back(Identity{st.st_dev, st.st_ino});
     // The first file's hold, kept once it is finished, holds the later ones.
     if (!first && m_anchor.Holds()) {
-        const std::string series = SegmentPath(m_path, 2);
-        const size_t number = series.rfind("_0002");
-        m_anchor.HoldSeries(series.substr(0, number + 1), series.substr(number + 5),
-                            static_cast<uint32_t>(m_files.size()));
+        const auto [prefix, ext] = SegmentParts(m_path);
+        m_anchor.HoldSeries(prefix, ext, static_cast<uint32_t>(m_files.size()));
     }
     m_fileBytes = static_cast<uint64_t>(st.st_size);
     if (m_fileBytes != 0) {

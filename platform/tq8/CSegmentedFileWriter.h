@@ -22,6 +22,7 @@
 #include <memory>
 #include <sys/types.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CFileWriter.h"
@@ -53,6 +54,8 @@ public:
 
     // The name of segment index (1-based; 1 is the path itself).
     static std::string SegmentPath(const std::string& path, uint32_t index);
+    // What a segment's name has before and after its number: "<stem>_", ext.
+    static std::pair<std::string, std::string> SegmentParts(const std::string& path);
 
     // Creates the first file. A false return leaves ErrorText set.
     bool Open();
