@@ -84,6 +84,10 @@ int32_t CRecordingSession::Arm()
     int32_t rc = CheckRecordingSizes(m_plan, settings);
     if (rc != TQ8_OK)
         return rc;
+    std::shared_ptr<void> hold;
+    if (!m_board->IsRemote())
+        if (rc = CTQ8Library::Instance().Holds().Take(*m_board, "a recording", hold); rc != TQ8_OK)
+            return rc;
     m_channels = static_cast<uint32_t>(ChannelCount(settings.GetInt(SettingId::ActiveChannels)));
     const TransferLayout layout = PlanBoardTransfers(m_plan, settings);
     m_acqSamples = layout.acqSamples;
@@ -101,12 +105,14 @@ int32_t CRecordingSession::Arm()
         m_lastSnapshot = m_start;
         m_status = TQ8_REC_STATUS_RUNNING;
         m_armedTransfer = m_transferSamples;
+        m_hold = std::move(hold);
     }
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         std::lock_guard lock(m_mutex);
         m_status = kStatusCreated;
+        m_hold.reset();
         return TQ8_ERR_GENERAL;
     }
     m_armed = true;
@@ -309,6 +315,10 @@ int32_t CRecordingSession::Record(CTransferQueue& queue, BoardSide& board, CSamp
     // The board side fills blocks while this thread writes the ones before.
     queue.Start();
     int32_t rc = Drain(queue, writer, text);
+    // Files that failed end the recording now: a board side waiting in an
+    // acquisition (for a trigger) ends with it, as at a stop.
+    if (rc != TQ8_OK && !m_stop)
+        m_board->SetMode(TQ8_MODE_STANDBY);
     EndBoardSide(queue, board);
     if (rc == TQ8_OK && !WriteTimestamps(writer, text))
         rc = TQ8_ERR_FILE_WRITE;
@@ -324,26 +334,30 @@ int32_t CRecordingSession::Drain(CTransferQueue& queue, CSampleFileWriter& write
     size_t bytes = 0;
     uint64_t recorded = 0;
     auto checked = std::chrono::steady_clock::now();
+    // A file gone from its path: the reason, with the samples written.
+    const auto gone = [&] {
+        text = writer.ErrorText();
+        if (const std::optional<uint64_t> held = writer.SamplesInFiles())
+            text += L" (" + std::to_wstring(*held) + L" samples were written)";
+        return TQ8_ERR_FILE_WRITE;
+    };
     // Whether the files are still there, while data flows and while it waits.
     const auto filesThere = [&] {
         const auto now = std::chrono::steady_clock::now();
         if (now - checked < kFileCheckInterval)
             return true;
         checked = now;
-        if (writer.CheckInPlace())
-            return true;
-        text = writer.ErrorText();
-        if (const std::optional<uint64_t> held = writer.SamplesInFiles())
-            text += L" (" + std::to_wstring(*held) + L" samples were written)";
-        return false;
+        return writer.CheckInPlace();
     };
     for (;;) {
         while (!queue.WaitDrain(kFileCheckInterval))
             if (!filesThere())
-                return TQ8_ERR_FILE_WRITE;
+                return gone();
         if (!queue.BeginDrain(data, bytes))
             break;
         if (!writer.Write(data, bytes)) {
+            if (writer.SystemError() == ENOENT)
+                return gone(); // found at a roll-over
             text = writer.ErrorText();
             return TQ8_ERR_FILE_WRITE;
         }
@@ -354,8 +368,10 @@ int32_t CRecordingSession::Drain(CTransferQueue& queue, CSampleFileWriter& write
             Publish(data + at, n, recorded);
         }
         queue.EndDrain();
-        if (!WriteTimestamps(writer, text) || !filesThere())
+        if (!WriteTimestamps(writer, text))
             return TQ8_ERR_FILE_WRITE;
+        if (!filesThere())
+            return gone();
         std::lock_guard lock(m_mutex);
         m_ringFill = queue.FillPermille();
     }
@@ -603,6 +619,7 @@ void CRecordingSession::Finish(int32_t code, std::wstring text)
     m_status = code == TQ8_OK ? TQ8_REC_STATUS_COMPLETED : TQ8_REC_STATUS_FAILED;
     m_errorCode = code;
     m_errorText = std::move(text);
+    m_hold.reset();
 }
 
 } // namespace tq8

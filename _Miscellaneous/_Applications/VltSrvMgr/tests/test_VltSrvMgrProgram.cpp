@@ -18,6 +18,7 @@
 #include "ReservedPort.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
+#include "BoardHoldCalls.h"
 #include "RemoteTestHost.h"
 #include "TQ8_64.h"
 #include "TestSupport.h"
@@ -362,7 +363,7 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
 
     // A multi-file recording, past its second file.
     TQ8_FILE_WRITE_PARAMS files{};
-    TQ8_REC_SESSION_PARAMS params = RemoteTestHost::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20);
+    TQ8_REC_SESSION_PARAMS params = board_hold::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20);
     TQ8_REC_SESSION session = nullptr;
     ASSERT_EQ(CreateRecordingSessionTQ8(recorder, &params, &session), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
@@ -400,7 +401,7 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     SaveMeanwhile meanwhile;
     meanwhile.into = [&] {
         TQ8_FILE_WRITE_PARAMS lateFiles{};
-        TQ8_REC_SESSION_PARAMS lateParams = RemoteTestHost::Recording(lateFiles, "C:\\rec\\new.rd8", 0);
+        TQ8_REC_SESSION_PARAMS lateParams = board_hold::Recording(lateFiles, "C:\\rec\\new.rd8", 0);
         TQ8_REC_SESSION lateSession = nullptr;
         lateCreate = CreateRecordingSessionTQ8(late, &lateParams, &lateSession);
         if (lateCreate == TQ8_OK) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoardHoldCalls.h"
 #include "RemoteTestHost.h"
 #include "ServiceProtocol.h"
 #include "TQ8Sim.h"
@@ -228,7 +229,7 @@ protected:
         r.name = name;
         r.clientPath = ClientFolder() + "\\" + name;
         TQ8_REC_SESSION_PARAMS params =
-            RemoteTestHost::Recording(r.files, r.clientPath.c_str(), 0, multi ? kSegmentBytes : 0);
+            board_hold::Recording(r.files, r.clientPath.c_str(), 0, multi ? kSegmentBytes : 0);
         const bool held = NameHeld(name);
         // Later files an earlier recording left would stop this one at its
         // first roll-over: the user's fresh start.

@@ -20,6 +20,7 @@
 #include <libxml/tree.h>
 
 #include "AtomicFile.h"
+#include "BoardHoldCalls.h"
 #include "CFwContextTQ8.h"
 #include "CServedFolders.h"
 #include "FirmwarePackage.h"
@@ -327,7 +328,7 @@ constexpr uint32_t kRecordedSamples = 4 * 65536;
 // server.
 TQ8_REC_SESSION_PARAMS ServerRecording(TQ8_FILE_WRITE_PARAMS& files, const char* path)
 {
-    return RemoteTestHost::Recording(files, path, kRecordedSamples);
+    return board_hold::Recording(files, path, kRecordedSamples);
 }
 
 // One poll of the session's progress; its result in rc.

@@ -51,23 +51,6 @@ int32_t RemoteTestHost::ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_
     return ConnectToRemoteVirtualDeviceWTQ8(handle, serial, 1, &conn);
 }
 
-TQ8_REC_SESSION_PARAMS RemoteTestHost::Recording(TQ8_FILE_WRITE_PARAMS& files, const char* path,
-                                                 uint64_t samplesToRecord, uint64_t segmentBytes)
-{
-    files = TQ8_FILE_WRITE_PARAMS{};
-    files.Fwp_ss = sizeof files;
-    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
-    files.Fwp_path1 = path;
-    files.Fwp_maxseg = segmentBytes;
-    TQ8_REC_SESSION_PARAMS params{};
-    params.Rsp_ss = sizeof params;
-    params.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
-    params.Rsp_acqSamples = 65536;
-    params.Rsp_samplesToRecord = samplesToRecord;
-    params.Rsp_fileWrite = &files;
-    return params;
-}
-
 int32_t RemoteTestHost::OpenHandles(uint32_t serial)
 {
     TQ8_HANDLE h = nullptr;

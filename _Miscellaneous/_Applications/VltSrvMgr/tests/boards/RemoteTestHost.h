@@ -35,11 +35,6 @@ public:
     int32_t ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle) const;
     // The same on any host's port (the real program's, say).
     static int32_t ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle);
-    // A recording streamed to the host into path (a server path), of
-    // samplesToRecord samples (0 until stopped) in files of segmentBytes
-    // (0 one file); files is filled in and must outlive the record.
-    static TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char* path, uint64_t samplesToRecord,
-                                            uint64_t segmentBytes = 0);
 
 private:
     srvtest::ReservedPort m_held;

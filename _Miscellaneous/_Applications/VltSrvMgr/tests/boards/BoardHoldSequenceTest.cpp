@@ -1,0 +1,1086 @@
+// A seeded sequence of the library's calls on three boards: handles of this
+// program (local, virtual, and remote through a host in this process), and a
+// second program (BoardHoldPeerMain) with a local board of the same serial
+// and its own handles on the host, as another computer has. After every step
+// the invariants hold: what a recording reports is in its files and their
+// context says so; a board that a recording or an upload holds keeps its
+// settings, and what would change or reprogram it is refused; no call hangs.
+// Besides, another computer uses the host's file service on the recordings'
+// files (earlier files of multi-file ones included) and the folder above
+// them, saves and recordings go into shared names, and files are removed
+// from outside: nothing held is deleted, renamed or replaced, and a removed
+// file ends its recording, saying so, within seconds.
+//
+// A failure names its seed and step; BOARD_HOLD_SEED=<seed> replays it alone
+// (BOARD_HOLD_STEPS=<n> sets the steps). To add a step, add a row to Steps();
+// to add a check, add it to CheckAfter.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "BoardHoldCalls.h"
+#include "CFwContextTQ8.h"
+#include "FirmwarePackage.h"
+#include "FwTestFiles.h"
+#include "RemoteTestHost.h"
+#include "ServiceProtocol.h"
+#include "TQ8Sim.h"
+#include "TQ8_64.h"
+#include "TestSupport.h"
+#include "TextConv.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace board_hold;
+using Rng = std::mt19937_64;
+
+constexpr uint32_t kShared = 4101;  // local here and in the second program; served by the host
+constexpr uint32_t kLocal = 4102;   // local here only; served by the host
+constexpr uint32_t kVirtual = 4103; // a virtual board here
+constexpr double kTimeFactor = 0.1;
+constexpr uint64_t kLimitedSamples = 4 * 65536;
+constexpr int kAcquireWaitMs = 100;
+constexpr uint32_t kReadBytes = 4096;
+constexpr auto kStepTimeout = std::chrono::seconds(60);
+constexpr int kEndPolls = 1000; // of 10 ms
+constexpr uint64_t kSegmentBytes = 64u << 10; // a limited recording's four files
+constexpr uint32_t kSaveBytes = 1u << 20;
+// A removed file must have ended its recording within this.
+constexpr auto kNoticeWithin = std::chrono::seconds(5);
+// Direct writes keep up to three stages of 2 MiB in hand beyond what the
+// files hold (one filling, two written behind).
+constexpr uint64_t kInHandBytes = 3 * (2u << 20);
+#if defined(__SANITIZE_ADDRESS__)
+#define BOARD_HOLD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BOARD_HOLD_SANITIZED 1
+#endif
+#endif
+// Fewer under a sanitizer, which runs every call several times slower.
+#ifdef BOARD_HOLD_SANITIZED
+constexpr int kDefaultSteps = 400;
+#else
+constexpr int kDefaultSteps = 1500;
+#endif
+constexpr uint64_t kDefaultSeeds[] = {1, 2, 3};
+
+// Which library makes a call: this program's (its own handles, and the
+// host's for every remote handle) or the second program's.
+enum class Where { Local, Remote, Peer, PeerRemote };
+
+int ProgramOf(Where where)
+{
+    return where == Where::Peer ? 1 : 0;
+}
+
+struct Handle {
+    TQ8_HANDLE h = nullptr; // this program's
+    size_t peer = 0;        // the second program's index
+    uint32_t serial = 0;
+    Where where = Where::Local;
+    bool open = true;
+};
+
+struct Session {
+    TQ8_REC_SESSION s = nullptr; // null: the second program's one session
+    size_t handle = 0;
+    uint32_t serial = 0;
+    int program = 0; // whose library holds the board
+    std::string file;
+    std::string channels; // what the context must say, empty when unknown
+    double rate = 0;
+    uint64_t recorded = 0;
+    bool running = true;
+    bool gone = false; // freed with its handle: no more polls
+    bool infinite = false;       // ends only when a step ends it
+    bool removed = false;        // a file of it removed from outside
+    std::map<std::string, ino_t> seen; // its data files as first seen
+};
+
+// A recording's data files in order: the file itself, then "<stem>_0002..."
+// while they are there.
+std::vector<std::string> DataFiles(const std::string& file)
+{
+    std::vector<std::string> files{file};
+    const std::string stem = file.substr(0, file.size() - 4);
+    for (uint32_t n = 2;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04u", n);
+        const std::string next = stem + number + ".rd8";
+        if (!fs::exists(next))
+            return files;
+        files.push_back(next);
+    }
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What a step expects of its call while the board stays held throughout.
+enum class Expect {
+    Any,
+    Change,           // the record stays as it was (checked after every step)
+    Refused,          // not taken
+    RefusedElsewhere, // not taken when another program holds the board
+};
+
+struct Outcome {
+    uint32_t serial = 0;
+    int program = 0;
+    int32_t rc = TQ8_OK;
+    Expect expect = Expect::Any;
+    std::string what;
+    std::string problem;
+    bool restarted = false; // the second program started anew
+};
+
+// The second program, spoken to one line at a time.
+class Peer {
+public:
+    bool Start(uint16_t port)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string serial = std::to_string(kShared), portText = std::to_string(port),
+                    factor = std::to_string(kTimeFactor);
+        char* argv[] = {const_cast<char*>(TQ8_HOLD_PEER), serial.data(), portText.data(), factor.data(), nullptr};
+        const int rc = posix_spawn(&m_pid, TQ8_HOLD_PEER, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_to = fdopen(in[1], "w");
+        m_from = fdopen(out[0], "r");
+        return rc == 0 && m_to && m_from;
+    }
+    ~Peer() { Stop(); }
+    // Ends the program as its input ends: its sessions and uploads end too.
+    void Stop()
+    {
+        if (m_to)
+            fclose(m_to);
+        if (m_from)
+            fclose(m_from);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+        m_to = m_from = nullptr;
+        m_pid = -1;
+    }
+    // The numbers of the answer; empty when the program has gone.
+    std::vector<int64_t> Ask(const std::string& line)
+    {
+        std::vector<int64_t> numbers;
+        if (!m_to || std::fprintf(m_to, "%s\n", line.c_str()) < 0 || std::fflush(m_to) != 0)
+            return numbers;
+        char buffer[256];
+        if (!std::fgets(buffer, sizeof buffer, m_from) || std::string(buffer).rfind("ok ", 0) != 0)
+            return numbers;
+        std::istringstream in(buffer + 3);
+        for (int64_t n = 0; in >> n;)
+            numbers.push_back(n);
+        return numbers;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_to = nullptr;
+    FILE* m_from = nullptr;
+};
+
+// The items of a recording's context file, read as its readers read them;
+// an item the file lacks is empty.
+std::map<std::wstring, std::string> ContextOf(const std::string& file)
+{
+    std::map<std::wstring, std::string> items;
+    TQ8_VRDC_HANDLE vrdc = nullptr;
+    if (OpenVrdcFileWTQ8(nullptr, &vrdc, vlt::Utf8ToWide(file).c_str(), 10) != TQ8_OK)
+        return items;
+    for (const wchar_t* name : {L"SamplesRecorded", L"ChannelCount", L"SamplingRateMHz", L"EndTime"}) {
+        wchar_t* value = nullptr;
+        if (GetVrdcItemWTQ8(vrdc, name, &value) == TQ8_OK && value != nullptr)
+            items[name] = vlt::WideToUtf8(value);
+        FreeMemoryTQ8(value);
+    }
+    CloseVrdcFileTQ8(vrdc);
+    return items;
+}
+
+class BoardHoldSequence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TQ8Sim_Reset();
+        for (uint32_t serial : {kShared, kLocal}) {
+            TQ8SIM_BOARD_DESC desc;
+            TQ8Sim_DefaultBoardDesc(&desc, serial);
+            desc.fpgaType = 1;
+            ASSERT_EQ(TQ8Sim_AddLocalBoard(&desc), TQ8_OK);
+        }
+        m_root = srvtest::ScratchDir("BoardHoldSequence");
+        fs::remove_all(m_root);
+        fs::create_directories(m_root + "/rec");
+        m_host = std::make_unique<RemoteTestHost>(m_root);
+        ASSERT_TRUE(m_host->Started());
+        ASSERT_EQ(TQ8Sim_SetTimeFactor(kTimeFactor), TQ8_OK);
+        for (uint32_t serial : {kShared, kLocal})
+            ASSERT_EQ(ConnectToDeviceTQ8(&m_observer[serial], serial), TQ8_OK);
+        ASSERT_EQ(ConnectToVirtualDeviceTQ8(&m_observer[kVirtual], kVirtual, 1), TQ8_OK);
+        ASSERT_EQ(InternWriteConfigEepromTQ8(m_observer[kVirtual], 93, 1), TQ8_OK);
+        for (int version : {0, 1})
+            m_packages.push_back(Package(version));
+    }
+    void TearDown() override
+    {
+        Finish();
+        for (auto& [serial, h] : m_observer)
+            DisconnectFromDeviceTQ8(h);
+        m_host.reset();
+        TQ8Sim_Reset();
+        fs::remove_all(m_root);
+    }
+
+    // Two system images at a version of their own.
+    std::wstring Package(int version)
+    {
+        const std::string dir = m_root + "/fw" + std::to_string(version);
+        fs::create_directories(dir);
+        CFwContextTQ8 context;
+        context.m_versionPkg = 0x63000000;
+        FwPackagePairs pairs{{dir + "/context.xml", "context_v2.xml"}};
+        for (int32_t id : {0, 1}) {
+            const std::string file = "image" + std::to_string(id) + ".bit";
+            context.m_chunks[id].m_version = 0x01020000 + static_cast<uint32_t>(id + 16 * version);
+            context.m_chunks[id].m_files.push_back(file);
+            WriteTestFile(dir + "/" + file, std::string(2000, char('a' + id + version)));
+            pairs.emplace_back(dir + "/" + file, file);
+        }
+        EXPECT_EQ(context.Save(pairs[0].first), kFwOk);
+        EXPECT_EQ(WriteFirmwarePackage(dir + "/images.tq8fw", pairs), kFwOk);
+        return vlt::Utf8ToWide(dir + "/images.tq8fw");
+    }
+
+    // ---- The world
+    size_t Open(Where where, uint32_t serial, Rng& rng)
+    {
+        Handle handle;
+        handle.serial = serial;
+        handle.where = where;
+        int32_t rc = TQ8_OK;
+        if (where == Where::Peer || where == Where::PeerRemote) {
+            const auto answer = m_peer.Ask(where == Where::Peer ? "open L 0" : "open R " + std::to_string(serial));
+            rc = answer.size() == 2 ? static_cast<int32_t>(answer[0]) : TQ8_ERR_GENERAL;
+            handle.peer = answer.size() == 2 ? static_cast<size_t>(answer[1]) : 0;
+        } else if (where == Where::Remote) {
+            TQ8_REMOTE_CONN_INFO conn{};
+            conn.size = sizeof conn;
+            conn.port = m_host->Port();
+            conn.server = L"127.0.0.1";
+            conn.clientName = L"TQ3300 Scope";
+            rc = ConnectToRemoteDeviceWTQ8(&handle.h, serial, &conn);
+        } else if (serial == kVirtual || rng() % 2 == 0) {
+            rc = DuplicateHandleTQ8(m_observer[serial], &handle.h);
+        } else {
+            rc = ConnectToDeviceTQ8(&handle.h, serial);
+        }
+        if (rc != TQ8_OK)
+            return SIZE_MAX;
+        m_handles.push_back(handle);
+        return m_handles.size() - 1;
+    }
+
+    std::optional<size_t> AnyHandle(Rng& rng) const
+    {
+        std::vector<size_t> open;
+        for (size_t i = 0; i < m_handles.size(); ++i)
+            if (m_handles[i].open)
+                open.push_back(i);
+        if (open.empty())
+            return std::nullopt;
+        return open[rng() % open.size()];
+    }
+
+    // Polls every session; a session that has ended is checked and dropped.
+    std::string PollSessions()
+    {
+        std::string problem;
+        for (Session& s : m_sessions) {
+            if (!s.running || s.gone)
+                continue;
+            uint32_t status = 0;
+            uint64_t recorded = 0;
+            if (s.s != nullptr) {
+                const TQ8_REC_SESSION_PROGRESS p = Poll(s.s);
+                status = p.Rpr_status;
+                recorded = p.Rpr_samplesRecorded;
+            } else {
+                const auto answer = m_peer.Ask("poll");
+                status = answer.size() == 2 ? static_cast<uint32_t>(answer[0]) : 0;
+                recorded = answer.size() == 2 ? static_cast<uint64_t>(answer[1]) : 0;
+            }
+            if (recorded < s.recorded)
+                problem += "recorded samples went back from " + std::to_string(s.recorded) + " to " +
+                           std::to_string(recorded) + "; ";
+            s.recorded = recorded;
+            s.running = status == TQ8_REC_STATUS_RUNNING;
+            if (s.running)
+                problem += CheckFiles(s);
+            if (!s.running)
+                problem += EndSession(s);
+        }
+        std::erase_if(m_sessions, [](const Session& s) { return !s.running; });
+        return problem;
+    }
+
+    // Ends, checks and deletes a session: its file holds every sample it
+    // reported, and its context says how many.
+    std::string EndSession(Session& s)
+    {
+        uint64_t recorded = s.recorded;
+        if (s.s != nullptr && !s.gone) {
+            AbortRecordingSessionTQ8(s.s);
+            recorded = Poll(s.s).Rpr_samplesRecorded;
+            DeleteRecordingSessionTQ8(s.s);
+        } else if (s.s == nullptr && !s.gone) {
+            const auto answer = m_peer.Ask("end");
+            recorded = answer.size() == 2 ? static_cast<uint64_t>(answer[1]) : 0;
+        }
+        s.running = false;
+        // A server ends the session of a client gone on its own time.
+        auto context = ContextOf(s.file);
+        for (int i = 0; i < kEndPolls && context[L"EndTime"].empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            context = ContextOf(s.file);
+        }
+        std::error_code ec;
+        uint64_t size = 0;
+        const std::vector<std::string> files = DataFiles(s.file);
+        for (const std::string& file : files)
+            size += fs::file_size(file, ec);
+        const std::string told = context[L"SamplesRecorded"];
+        std::string problem;
+        if (s.removed) {
+            for (const std::string& file : files)
+                fs::remove(file, ec);
+            fs::remove(s.file + ".vrdc", ec);
+            return problem;
+        }
+        // A session freed with its handle reported last what it had then.
+        if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
+            problem = "recording " + s.file + " reported " + std::to_string(recorded) + " samples, its file holds " +
+                      (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + "; ";
+        const std::string rate = context[L"SamplingRateMHz"];
+        if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
+            problem += "the context of " + s.file + " says " + context[L"ChannelCount"] + " channels at " + rate +
+                       " MHz, the board recorded " + s.channels + " at " + std::to_string(s.rate) + "; ";
+        for (const std::string& file : files)
+            fs::remove(file, ec);
+        fs::remove(s.file + ".vrdc", ec);
+        return problem;
+    }
+
+    // A running recording's files: each where it was first seen, and all of
+    // them together holding every sample it reported.
+    std::string CheckFiles(Session& s)
+    {
+        std::string problem;
+        uint64_t held = 0;
+        for (const std::string& file : DataFiles(s.file)) {
+            std::error_code ec;
+            const uintmax_t size = fs::file_size(file, ec);
+            held += ec ? 0 : size;
+            if (const ino_t inode = InodeOf(file); inode != 0) // a file not opened yet is not seen
+                s.seen.emplace(file, inode);
+        }
+        for (const auto& [file, inode] : s.seen)
+            if (InodeOf(file) != inode)
+                problem += "the file " + file + " of a running recording was removed or replaced; ";
+        if (held + kInHandBytes < s.recorded)
+            problem += "recording " + s.file + " reported " + std::to_string(s.recorded) + " samples, its files hold "
+                       + std::to_string(held) + "; ";
+        return problem;
+    }
+
+    // ---- Another computer's file service, and the files it is asked about
+    std::string FileCall(const std::string& method, const std::string& parameters)
+    {
+        if (m_fs < 0) {
+            m_fs = srvtest::ConnectLoopbackFrom("127.0.0.6", m_host->Port());
+            srvtest::SetClientTimeout(m_fs, 30);
+            srvtest::Ask(m_fs, srvtest::ConnectRequest("<SubServices>FileServerWindows</SubServices>"));
+        }
+        return srvtest::Ask(m_fs, srvtest::CallRequest(method, parameters));
+    }
+    static bool InUse(const std::string& reply) { return reply.find("in use by") != std::string::npos; }
+    // What went through on the files of recordings that ran a moment ago
+    // (all of them when file is empty): a fault unless they had ended by
+    // then, on their server's own time (an acquisition's standby, say).
+    std::string WentThrough(const std::string& what, const std::string& file)
+    {
+        for (Session& s : m_sessions)
+            if (file.empty() || s.file == file)
+                s.removed = true; // its files are not all its own any more
+        std::string problem = PollSessions();
+        for (const Session& s : m_sessions)
+            if ((file.empty() || s.file == file) && s.running && !s.gone)
+                problem += what + " went through while " + s.file + " was recording; ";
+        return problem;
+    }
+    // A running recording that no step has ended or may have ended (a
+    // standby of its board ends it on the server's own time), or none. Those
+    // that have ended are checked and dropped first (problems in problem).
+    Session* Infinite(Rng& rng, std::string& problem)
+    {
+        problem += PollSessions();
+        std::vector<Session*> running;
+        for (Session& s : m_sessions)
+            if (s.running && !s.gone && s.infinite && !s.removed)
+                running.push_back(&s);
+        return running.empty() ? nullptr : running[rng() % running.size()];
+    }
+
+    // Which program holds each board (a running recording or an upload).
+    // Which recording or upload holds each board, and in which program.
+    struct Holder {
+        int program = 0;
+        std::string what;
+        bool operator==(const Holder&) const = default;
+    };
+    using Holds = std::map<uint32_t, Holder>;
+
+    Holds Holders()
+    {
+        Holds held;
+        for (const Session& s : m_sessions)
+            if (s.running && !s.gone)
+                held[s.serial] = {s.program, s.file};
+        if (m_upload.inside && !m_upload.done)
+            held[m_uploadSerial] = {0, "upload " + std::to_string(m_uploads)};
+        if (const auto answer = m_peer.Ask("uploading"); !answer.empty() && answer[0] == 1)
+            held[kShared] = {1, "second program's upload " + std::to_string(m_peerUploads)};
+        return held;
+    }
+
+    // A board's settings in this program, and for the shared board in the
+    // second program (since it started).
+    std::string Texts(uint32_t serial)
+    {
+        std::string text = SettingsText(m_observer[serial]);
+        if (serial == kShared) {
+            const auto answer = m_peer.Ask("settings");
+            text += "|" + std::to_string(m_peerStarts) + "|" + (answer.empty() ? std::string("gone") : std::to_string(answer[0]));
+        }
+        return text;
+    }
+
+    // The invariants after a step: a board held throughout kept its settings
+    // in every program; what it refused was refused with a reason.
+    std::string CheckAfter(const Holds& before, const Outcome& outcome)
+    {
+        std::string problem = PollSessions();
+        const Holds after = Holders();
+        for (const auto& [serial, holder] : after) {
+            const auto was = before.find(serial);
+            if (was == before.end() || !(was->second == holder)) {
+                m_heldTexts[serial] = Texts(serial);
+                continue;
+            }
+            const std::string now = Texts(serial);
+            // A new second program starts on settings of its own.
+            if (serial == kShared && outcome.restarted) {
+                const auto program = [](const std::string& t) { return t.substr(0, t.find('|')); };
+                if (program(now) != program(m_heldTexts[serial]))
+                    problem += "the settings of held board #" + std::to_string(serial) + " changed; ";
+                m_heldTexts[serial] = now;
+            } else if (now != m_heldTexts[serial]) {
+                problem += "the settings of held board #" + std::to_string(serial) + " changed; ";
+            }
+        }
+        const auto b = before.find(outcome.serial);
+        const auto a = after.find(outcome.serial);
+        const bool held = b != before.end() && a != after.end() && b->second == a->second;
+        const bool refusedHere = held && (outcome.expect == Expect::Refused ||
+                                          (outcome.expect == Expect::RefusedElsewhere && b->second.program != outcome.program));
+        if (refusedHere && outcome.rc == TQ8_OK)
+            problem += outcome.what + " was taken on held board #" + std::to_string(outcome.serial) + "; ";
+        if (held && outcome.rc == TQ8_ERR_BUSY) {
+            wchar_t* text = nullptr;
+            if (GetErrorTextWTQ8(outcome.rc, &text, 0, nullptr) != TQ8_OK || text == nullptr || *text == L'\0')
+                problem += outcome.what + " was refused without a reason; ";
+            FreeMemoryTQ8(text);
+        }
+        return problem + outcome.problem;
+    }
+
+    // ---- Steps
+    using StepRun = Outcome (*)(BoardHoldSequence&, Rng&);
+    struct Step {
+        const char* name;
+        int weight;
+        StepRun run;
+    };
+
+    static Outcome Base(const Handle& h, Expect expect, const std::string& what)
+    {
+        static const char* const kWhere[] = {"local", "remote", "second program's local", "second program's remote"};
+        Outcome o;
+        o.serial = h.serial;
+        o.program = ProgramOf(h.where);
+        o.expect = expect;
+        o.what = what + " by a " + kWhere[static_cast<int>(h.where)] + " handle";
+        return o;
+    }
+
+    TQ8_HANDLE OtherBoard(uint32_t serial, Rng& rng)
+    {
+        std::vector<uint32_t> others;
+        for (uint32_t board : {kShared, kLocal, kVirtual})
+            if (board != serial)
+                others.push_back(board);
+        return m_observer[others[rng() % others.size()]];
+    }
+
+    static Outcome Change(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const auto& calls = ChangeCalls();
+        const size_t call = rng() % calls.size();
+        const auto pick = static_cast<uint32_t>(rng());
+        // A remote client's rewrite sends its copy of the settings, which the
+        // server takes as a change of them.
+        const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
+        Outcome o = Base(h, calls[call].always && !remote ? Expect::Refused : Expect::Change, calls[call].name);
+        if (h.h != nullptr) {
+            o.rc = calls[call].run(h.h, w.OtherBoard(h.serial, rng), pick);
+        } else {
+            const auto answer = w.m_peer.Ask("call " + std::to_string(h.peer) + " " + std::to_string(call) + " " +
+                                             std::to_string(pick));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        return o;
+    }
+
+    static Outcome Acquire(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        Outcome o = Base(h, Expect::Refused, "an acquisition");
+        if (h.h != nullptr) {
+            TQ8_HANDLE watch = h.where == Where::Remote ? h.h : w.m_observer[h.serial];
+            o.rc = BoundedAcquire(h.h, watch, 65536, kAcquireWaitMs);
+        } else {
+            const auto answer = w.m_peer.Ask("acquire " + std::to_string(h.peer));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        return o;
+    }
+
+    static Outcome Simple(BoardHoldSequence& w, Rng& rng, const char* command)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const bool read = std::string(command) == "read";
+        Outcome o = Base(h, Expect::RefusedElsewhere, read ? "a memory read" : "a standby");
+        if (h.h != nullptr) {
+            std::vector<uint8_t> buffer(kReadBytes);
+            o.rc = read ? ReadSampleRamBufTQ8(h.h, 0, kReadBytes, buffer.data(), 0)
+                        : SetOperatingModeTQ8(h.h, TQ8_MODE_STANDBY);
+        } else {
+            const auto answer = w.m_peer.Ask(std::string(command) + " " + std::to_string(h.peer));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        // A standby taken may end the board's recordings at any moment now.
+        if (!read && o.rc == TQ8_OK)
+            for (Session& s : w.m_sessions)
+                if (s.serial == h.serial)
+                    s.infinite = false;
+        return o;
+    }
+
+    static Outcome Record(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const uint64_t samples = rng() % 2 == 0 ? kLimitedSamples : 0;
+        Outcome o = Base(h, Expect::Refused, samples == 0 ? "an infinite recording" : "a limited recording");
+        Session s;
+        s.handle = *index;
+        s.serial = h.serial;
+        s.program = ProgramOf(h.where);
+        const std::string name = "r" + std::to_string(w.m_files++) + ".rd8";
+        s.file = w.m_root + "/rec/" + name;
+        const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
+        const std::string path = remote ? "C:\\rec\\" + name : s.file;
+        s.infinite = samples == 0;
+        if (h.h != nullptr) {
+            o.rc = StartRecording(h.h, path, samples, s.s, rng() % 3 == 0 ? kSegmentBytes : 0);
+        } else {
+            const auto answer = w.m_peer.Ask("record " + std::to_string(h.peer) + " " + std::to_string(samples) + " " + path);
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        if (o.rc == TQ8_OK) {
+            // What the board records with, as its context must say it.
+            if (h.where != Where::Peer) {
+                s.channels = std::to_string(GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(w.m_observer[h.serial], 1)));
+                GetEffectiveAcqRateTQ8(w.m_observer[h.serial], &s.rate);
+            }
+            w.m_sessions.push_back(s);
+        }
+        return o;
+    }
+
+    static Outcome End(BoardHoldSequence& w, Rng& rng)
+    {
+        if (w.m_sessions.empty())
+            return {};
+        Session& s = w.m_sessions[rng() % w.m_sessions.size()];
+        Outcome o;
+        o.what = "an abort";
+        o.problem = w.EndSession(s);
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        return o;
+    }
+
+    // An upload here, or in the second program on its local board.
+    static Outcome Upload(BoardHoldSequence& w, Rng& rng)
+    {
+        const std::wstring& package = w.m_packages[rng() % w.m_packages.size()];
+        Handle h;
+        h.where = rng() % 3 == 0 ? Where::Peer : Where::Local;
+        h.serial = h.where == Where::Peer || rng() % 2 == 0 ? kShared : kVirtual;
+        Outcome o = Base(h, Expect::Refused, "a firmware upload");
+        if (h.where == Where::Peer) {
+            ++w.m_peerUploads;
+            const auto answer = w.m_peer.Ask("upload " + vlt::WideToUtf8(package));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            return o;
+        }
+        if (!w.m_upload.done && w.m_upload.handle != nullptr)
+            return {};
+        w.m_uploadSerial = h.serial;
+        ++w.m_uploads;
+        o.rc = w.m_upload.Start(w.m_observer[h.serial], package);
+        return o;
+    }
+
+    static Outcome OpenStep(BoardHoldSequence& w, Rng& rng)
+    {
+        const Where where = static_cast<Where>(rng() % 4);
+        const uint32_t serial = where == Where::Peer    ? kShared
+                                : where == Where::Local ? std::array{kShared, kLocal, kVirtual}[rng() % 3]
+                                                        : std::array{kShared, kLocal}[rng() % 2];
+        w.Open(where, serial, rng);
+        return {};
+    }
+
+    static Outcome Close(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        Handle& h = w.m_handles[*index];
+        Outcome o = Base(h, Expect::Any, "a disconnect");
+        if (h.h != nullptr) {
+            o.rc = DisconnectFromDeviceTQ8(h.h);
+        } else {
+            const auto answer = w.m_peer.Ask("close " + std::to_string(h.peer));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        h.open = false;
+        // Its sessions are ended and freed with it: their files are checked.
+        for (Session& s : w.m_sessions)
+            if (s.handle == *index && s.running) {
+                s.gone = true;
+                o.problem += w.EndSession(s);
+            }
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        return o;
+    }
+
+    // Another computer deletes or renames a file: a running recording's (its
+    // first or a later file, here or in the second program) or a free one.
+    static Outcome FileStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        Session* s = rng() % 4 != 0 ? w.Infinite(rng, o.problem) : nullptr;
+        std::string path = w.m_root + "/rec/free" + std::to_string(w.m_files++) + ".rd8";
+        if (s != nullptr) {
+            const std::vector<std::string> files = DataFiles(s->file);
+            path = files[rng() % files.size()];
+        } else {
+            WriteTestFile(path, "free");
+        }
+        const std::string name = fs::path(path).filename().string();
+        // A recording just armed may not have opened its file yet.
+        const bool held = s != nullptr && fs::exists(path);
+        const bool remove = rng() % 2 == 0;
+        o.what = std::string(remove ? "a delete" : "a rename") + " of " + name + " by another computer";
+        const std::string reply =
+            remove ? w.FileCall("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\rec\\" + name + "</Pathname>")
+                   : w.FileCall("FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\rec</Directory><NewName>moved"
+                                                                + std::to_string(w.m_files++) + ".rd8</NewName><OldName>"
+                                                                + name + "</OldName>");
+        if (held && !InUse(reply))
+            o.problem += w.WentThrough(o.what, s->file);
+        else if (!held && s == nullptr && InUse(reply))
+            o.problem += o.what + " was refused: " + reply + "; ";
+        if (s == nullptr)
+            fs::remove(path);
+        return o;
+    }
+
+    // Another computer deletes or renames the folder above the recordings:
+    // refused while one runs there, done when none does.
+    static Outcome FolderStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        const bool held = w.Infinite(rng, o.problem) != nullptr;
+        // A limited one may end meanwhile; one just armed may not have
+        // opened its file yet.
+        for (const Session& s : w.m_sessions)
+            if (s.running && (!held || !fs::exists(s.file)))
+                return o;
+        const bool remove = rng() % 2 == 0;
+        o.what = std::string(remove ? "a delete" : "a rename") + " of the recordings' folder by another computer";
+        const std::string reply =
+            remove ? w.FileCall("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\rec</Pathname>")
+                   : w.FileCall("FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\</Directory><NewName>gone</NewName>"
+                                                            "<OldName>rec</OldName>");
+        if (held && !InUse(reply))
+            o.problem += w.WentThrough(o.what, {});
+        else if (!held && reply != kReplySuccess)
+            o.problem += o.what + " was refused: " + reply + "; ";
+        std::error_code ec;
+        fs::remove_all(w.m_root + "/gone", ec);
+        fs::create_directories(w.m_root + "/rec");
+        return o;
+    }
+
+    // A file of a running recording of this program removed from outside:
+    // the recording ends failed, saying so, within seconds.
+    static Outcome RemoveStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        Session* s = w.Infinite(rng, o.problem);
+        if (s == nullptr || s->s == nullptr)
+            return o;
+        const std::vector<std::string> files = DataFiles(s->file);
+        const std::string path = files[rng() % files.size()];
+        o.what = "a removal of " + fs::path(path).filename().string() + " from outside";
+        if (::unlink(path.c_str()) != 0)
+            return o;
+        s->removed = true;
+        const auto removedAt = std::chrono::steady_clock::now();
+        TQ8_REC_SESSION_PROGRESS p{};
+        std::wstring text;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            p = TQ8_REC_SESSION_PROGRESS{};
+            p.Rpr_ss = sizeof p;
+            GetRecordingSessionProgressTQ8(s->s, &p, 0);
+            text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
+            FreeMemoryTQ8(p.Rpr_errorText);
+        } while (p.Rpr_status == TQ8_REC_STATUS_RUNNING && std::chrono::steady_clock::now() - removedAt < kNoticeWithin);
+        // Failed, and when for the file, saying so with the samples written
+        // (a board that failed it first says why).
+        const bool forTheFile = text.find(L"removed or moved") != std::wstring::npos;
+        if (p.Rpr_status != TQ8_REC_STATUS_FAILED || (forTheFile && text.find(L" samples were written") == std::wstring::npos))
+            o.problem = "the recording " + s->file + " went on (status " + std::to_string(p.Rpr_status) + ", "
+                        + vlt::WideToUtf8(text) + "); ";
+        o.problem += w.EndSession(*s);
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        return o;
+    }
+
+    // A save of board memory into a shared name: a running recording's file
+    // is refused to it; a new name it has begun is refused to a recording
+    // meanwhile, and then holds the save.
+    static Outcome SaveStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        const Holds held = w.Holders();
+        if (held.count(kVirtual) != 0)
+            return o;
+        Session* s = rng() % 3 == 0 ? w.Infinite(rng, o.problem) : nullptr;
+        if (s != nullptr && !fs::exists(s->file))
+            return o; // just armed: its name is taken when it opens its file
+        const std::string path = s != nullptr ? s->file : w.m_root + "/rec/s" + std::to_string(w.m_files++) + ".rd8";
+        o.what = "a save into " + fs::path(path).filename().string();
+        struct Meanwhile {
+            BoardHoldSequence* w;
+            std::string path;
+            bool tried = false;
+            int32_t rc = TQ8_OK;
+        } meanwhile{&w, path, false, TQ8_OK};
+        const bool canRecord = held.count(kLocal) == 0;
+        TQ8_FILE_WRITE_PARAMS files{};
+        files.Fwp_ss = sizeof files;
+        files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+        files.Fwp_path1 = path.c_str();
+        if (canRecord) {
+            files.Fwp_progressCb = reinterpret_cast<void*>(+[](TQ8_HANDLE, void* context, uint32_t, uint32_t, uint32_t,
+                                                                uint64_t, uint32_t, uint64_t) -> int32_t {
+                auto& m = *static_cast<Meanwhile*>(context);
+                if (!m.tried) {
+                    m.tried = true;
+                    TQ8_REC_SESSION late = nullptr;
+                    m.rc = StartRecording(m.w->m_observer[kLocal], m.path, 0, late);
+                    if (late != nullptr) {
+                        AbortRecordingSessionTQ8(late);
+                        DeleteRecordingSessionTQ8(late);
+                    }
+                }
+                return TQ8_OK;
+            });
+            files.Fwp_progressCtx = &meanwhile;
+        }
+        o.rc = ReadSampleRamFileBufTQ8(w.m_observer[kVirtual], 0, kSaveBytes, &files);
+        std::error_code ec;
+        if (s != nullptr && o.rc == TQ8_OK)
+            o.problem += w.WentThrough(o.what, path);
+        if (s == nullptr && o.rc != TQ8_OK)
+            o.problem += o.what + " failed with " + std::to_string(o.rc) + "; ";
+        if (s == nullptr && meanwhile.tried && meanwhile.rc == TQ8_OK)
+            o.problem += "a recording was taken into the name of " + o.what + "; ";
+        if (s == nullptr && o.rc == TQ8_OK && fs::file_size(path, ec) != kSaveBytes)
+            o.problem += o.what + " left a file of " + std::to_string(fs::file_size(path, ec)) + " bytes; ";
+        if (s == nullptr) {
+            fs::remove(path, ec);
+            fs::remove(path + ".vrdc", ec);
+        }
+        return o;
+    }
+
+    // The second program anew: its first connect must leave a board that this
+    // program holds as the driver has it (not at the library's defaults, as
+    // an unheld board is after it).
+    static Outcome Restart(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        o.what = "a start of the second program";
+        o.restarted = true;
+        w.m_peer.Stop();
+        for (Handle& h : w.m_handles)
+            if (h.where == Where::Peer || h.where == Where::PeerRemote)
+                h.open = false;
+        for (Session& s : w.m_sessions)
+            if (s.running && w.m_handles[s.handle].where != Where::Local && w.m_handles[s.handle].where != Where::Remote) {
+                s.gone = true;
+                o.problem += w.EndSession(s);
+            }
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        o.problem += w.PollSessions();
+        const Holds before = w.Holders();
+        if (!w.StartPeer(rng))
+            return o.problem += "the second program did not start; ", o;
+        const auto answer = w.m_peer.Ask("registers");
+        o.problem += w.PollSessions();
+        const Holds after = w.Holders();
+        const auto held = before.find(kShared);
+        const bool heldHere = held != before.end() && held->second.program == 0 && after.count(kShared) != 0 &&
+                              after.at(kShared) == held->second;
+        const bool defaults = !answer.empty() && answer[0] == w.m_writtenRegisters;
+        if (heldHere && defaults)
+            o.problem += "the second program's first connect reprogrammed held board #4101 (held by " + held->second.what + "); ";
+        return o;
+    }
+
+    bool StartPeer(Rng& rng)
+    {
+        ++m_peerStarts;
+        if (!m_peer.Start(m_host->Port()))
+            return false;
+        Open(Where::Peer, kShared, rng);
+        for (uint32_t serial : {kShared, kLocal})
+            Open(Where::PeerRemote, serial, rng);
+        return true;
+    }
+
+    static const std::vector<Step>& Steps()
+    {
+        static const std::vector<Step> steps = {
+            {"change", 40, Change},
+            {"acquire", 5, Acquire},
+            {"read", 5, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "read"); }},
+            {"standby", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "standby"); }},
+            {"record", 8, Record},
+            {"end", 4, End},
+            {"poll", 6, [](BoardHoldSequence&, Rng&) { return Outcome{}; }},
+            {"upload", 2, Upload},
+            {"open", 3, OpenStep},
+            {"close", 2, Close},
+            {"restart", 1, Restart},
+            {"file", 4, FileStep},
+            {"folder", 1, FolderStep},
+            {"remove", 1, RemoveStep},
+            {"save", 2, SaveStep},
+        };
+        return steps;
+    }
+
+    // Runs one seed; the first problem, naming seed and step.
+    std::string Run(uint64_t seed, int steps)
+    {
+        Rng rng(seed);
+        if (!StartPeer(rng))
+            return "the second program did not start";
+        // What its board's registers hold once the library has written it.
+        const auto registers = m_peer.Ask("registers");
+        m_writtenRegisters = registers.empty() ? -1 : registers[0];
+        for (Where where : {Where::Local, Where::Remote})
+            for (uint32_t serial : {kShared, kLocal})
+                Open(where, serial, rng);
+        Open(Where::Local, kVirtual, rng);
+        int total = 0;
+        for (const Step& step : Steps())
+            total += step.weight;
+        for (int i = 0; i < steps; ++i) {
+            int draw = static_cast<int>(rng() % static_cast<uint64_t>(total));
+            const Step* step = &Steps().front();
+            for (const Step& s : Steps())
+                if ((draw -= s.weight) < 0) {
+                    step = &s;
+                    break;
+                }
+            Watch(seed, i, step->name);
+            const Holds before = Holders();
+            const Outcome outcome = step->run(*this, rng);
+            const std::string problem = CheckAfter(before, outcome);
+            if (!problem.empty())
+                return "seed " + std::to_string(seed) + " step " + std::to_string(i) + " (" + step->name + ", " +
+                       outcome.what + ", rc " + std::to_string(outcome.rc) + "): " + problem +
+                       " Replay: BOARD_HOLD_SEED=" + std::to_string(seed);
+        }
+        return {};
+    }
+
+    // A watchdog: a step that does not end within kStepTimeout has hung.
+    void Watch(uint64_t seed, int step, const char* name)
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watched = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " (" + name + ")";
+        ++m_watchCount;
+        if (!m_watchdog.joinable())
+            m_watchdog = std::thread([this] {
+                std::unique_lock lock(m_watchMutex);
+                while (!m_watchStop) {
+                    const uint64_t seen = m_watchCount;
+                    if (!m_watchWake.wait_for(lock, kStepTimeout, [&] { return m_watchStop || m_watchCount != seen; })) {
+                        std::fprintf(stderr, "%s hangs\n", m_watched.c_str());
+                        std::abort();
+                    }
+                }
+            });
+        m_watchWake.notify_all();
+    }
+
+    void Finish()
+    {
+        if (m_fs >= 0)
+            close(m_fs);
+        m_fs = -1;
+        while (!m_sessions.empty()) {
+            EndSession(m_sessions.back());
+            m_sessions.pop_back();
+        }
+        m_upload.End();
+        for (const Handle& h : m_handles)
+            if (h.open && h.h != nullptr)
+                DisconnectFromDeviceTQ8(h.h);
+        m_handles.clear();
+        {
+            std::lock_guard lock(m_watchMutex);
+            m_watchStop = true;
+        }
+        m_watchWake.notify_all();
+        if (m_watchdog.joinable())
+            m_watchdog.join();
+    }
+
+    std::string m_root;
+    std::unique_ptr<RemoteTestHost> m_host;
+    std::map<uint32_t, TQ8_HANDLE> m_observer;
+    std::vector<std::wstring> m_packages;
+    Peer m_peer;
+    std::vector<Handle> m_handles;
+    std::vector<Session> m_sessions;
+    std::map<uint32_t, std::string> m_heldTexts;
+    BackgroundUpload m_upload;
+    uint32_t m_uploadSerial = 0;
+    int m_uploads = 0;
+    int64_t m_writtenRegisters = -1;
+    int m_peerStarts = 0;
+    int m_peerUploads = 0;
+    int m_files = 0;
+    int m_fs = -1; // another computer's connection with the file service
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    std::thread m_watchdog;
+    std::string m_watched;
+    uint64_t m_watchCount = 0;
+    bool m_watchStop = false;
+};
+
+std::vector<uint64_t> Seeds()
+{
+    if (const char* seed = std::getenv("BOARD_HOLD_SEED"))
+        return {std::strtoull(seed, nullptr, 10)};
+    return {std::begin(kDefaultSeeds), std::end(kDefaultSeeds)};
+}
+
+int StepCount()
+{
+    const char* steps = std::getenv("BOARD_HOLD_STEPS");
+    return steps ? std::atoi(steps) : kDefaultSteps;
+}
+
+class BoardHoldSeeded : public BoardHoldSequence, public ::testing::WithParamInterface<uint64_t> {};
+
+} // namespace
+
+TEST_P(BoardHoldSeeded, HeldBoardsKeepTheirSettingsAndRecordingsTheirSamples)
+{
+    const std::string problem = Run(GetParam(), StepCount());
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BoardHoldSeeded, ::testing::ValuesIn(Seeds()));
