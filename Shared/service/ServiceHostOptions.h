@@ -32,6 +32,15 @@ struct ServiceHostOptions {
     // each handle on a board (the scope two per board, one for its window and
     // one for its acquisitions), so 128 serves a bench of dozens of boards.
     int32_t maxConnectionsPerPeer = 128;
+    // A client's computer that is gone without closing (crashed, powered
+    // off, its cable pulled) is noticed by TCP keepalive: after this many
+    // seconds without traffic the host's side asks, every interval, and
+    // after that many unanswered probes the connection ends as a closed one
+    // does, its board and sessions with it. A client that is there answers
+    // in its system, however long it stays idle. Idle 0: no keepalive.
+    int32_t keepAliveIdleS = 120;
+    int32_t keepAliveIntervalS = 30;
+    int32_t keepAliveProbes = 4;
     // Dotted IPv4 address the listeners bind to; empty: every local address.
     std::string bindAddress;
 };

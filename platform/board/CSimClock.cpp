@@ -13,7 +13,7 @@ constexpr double kFastest = 1e-6;
 
 bool CSimClock::SetFactor(double factor)
 {
-    if (!(factor >= 0.0) || factor > 1000.0)
+    if (!IsFactor(factor))
         return false;
     g_factor.store(factor);
     return true;

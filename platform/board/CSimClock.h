@@ -12,6 +12,8 @@ public:
     // Refuses factors outside [0, 1000]; returns whether it was applied.
     // 0: as fast as possible, nothing waits.
     static bool SetFactor(double factor);
+    // Whether SetFactor takes it: 0 (no waiting at all) up to 1000.
+    static bool IsFactor(double factor) { return factor >= 0.0 && factor <= 1000.0; }
     static double Factor();
     // Wall-clock time that the given simulated duration takes.
     static Clock::duration ToWall(double simSeconds);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <shared_mutex>
@@ -108,20 +110,80 @@ bool LoadHive(const std::string& file, RegKeyNode& root)
     return true;
 }
 
+// What a hive file was when it was parsed: a writer's rename gives a new
+// file, an edit in place a new size or time.
+struct HiveStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const HiveStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The last parse of each hive file, read again only when the file changed
+// (lookups come many times a second). Any thread; the mutex guards the map.
+class HiveCache {
+public:
+    std::shared_ptr<const RegKeyNode> Find(const std::string& file, const HiveStamp& stamp)
+    {
+        std::lock_guard guard(m_mutex);
+        const auto it = m_entries.find(file);
+        return it != m_entries.end() && it->second.stamp == stamp ? it->second.root : nullptr;
+    }
+    void Keep(const std::string& file, const HiveStamp& stamp, std::shared_ptr<const RegKeyNode> root)
+    {
+        std::lock_guard guard(m_mutex);
+        m_entries[file] = Entry{stamp, std::move(root)};
+    }
+
+private:
+    struct Entry {
+        HiveStamp stamp;
+        std::shared_ptr<const RegKeyNode> root;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+};
+
+HiveCache& Cache()
+{
+    static HiveCache cache;
+    return cache;
+}
+
 // Writers replace the file by a rename, so a reader always sees a whole file;
 // when the lock file cannot be opened (a user reading the machine hive
-// before anyone wrote it) the read goes ahead without the lock.
-bool ReadHive(RegHive hive, RegKeyNode& root)
+// before anyone wrote it) the read goes ahead without the lock. Null on
+// failure.
+std::shared_ptr<const RegKeyNode> ReadHive(RegHive hive)
 {
     const std::string file = RegistryStore::HiveFile(hive);
     std::shared_lock guard(StoreMutex());
+    // Taken before the read: a change after it makes the next read read.
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    const HiveStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (exists)
+        if (auto cached = Cache().Find(file, stamp))
+            return cached;
     HiveLock lock;
     std::string reason;
     // Without the lock the read still sees a whole file; a wait that gave up
     // is said where it was announced.
     if (!lock.Acquire(file + ".lock", HiveLock::Mode::Shared, reason) && errno == ETIMEDOUT)
         std::fprintf(stderr, "%s; read without it\n", reason.c_str());
-    return LoadHive(file, root);
+    auto root = std::make_shared<RegKeyNode>();
+    if (!LoadHive(file, *root))
+        return nullptr;
+    if (exists)
+        Cache().Keep(file, stamp, root);
+    return root;
 }
 
 bool FileMissing(const std::string& file)
@@ -235,17 +297,17 @@ std::string RegistryStore::HiveFile(RegHive hive)
 bool RegistryStore::KeyExists(RegHive hive, const std::wstring& key)
 {
     t_lastError.clear();
-    RegKeyNode root;
-    return ReadHive(hive, root) && root.Find(SplitKeyPath(key)) != nullptr;
+    const auto root = ReadHive(hive);
+    return root && root->Find(SplitKeyPath(key)) != nullptr;
 }
 
 std::optional<RegValue> RegistryStore::GetValue(RegHive hive, const std::wstring& key, const std::wstring& name)
 {
     t_lastError.clear();
-    RegKeyNode root;
-    if (!ReadHive(hive, root))
+    const auto root = ReadHive(hive);
+    if (!root)
         return std::nullopt;
-    const RegKeyNode* node = root.Find(SplitKeyPath(key));
+    const RegKeyNode* node = root->Find(SplitKeyPath(key));
     const RegValue* value = node ? node->FindValue(name) : nullptr;
     if (!value)
         return std::nullopt;
@@ -289,8 +351,8 @@ std::vector<std::wstring> RegistryStore::EnumSubKeys(RegHive hive, const std::ws
 {
     t_lastError.clear();
     std::vector<std::wstring> names;
-    RegKeyNode root;
-    const RegKeyNode* node = ReadHive(hive, root) ? root.Find(SplitKeyPath(key)) : nullptr;
+    const auto root = ReadHive(hive);
+    const RegKeyNode* node = root ? root->Find(SplitKeyPath(key)) : nullptr;
     if (node)
         for (const auto& sub : node->SubKeys())
             names.push_back(sub->Name());
@@ -301,8 +363,8 @@ std::vector<std::wstring> RegistryStore::EnumValueNames(RegHive hive, const std:
 {
     t_lastError.clear();
     std::vector<std::wstring> names;
-    RegKeyNode root;
-    const RegKeyNode* node = ReadHive(hive, root) ? root.Find(SplitKeyPath(key)) : nullptr;
+    const auto root = ReadHive(hive);
+    const RegKeyNode* node = root ? root->Find(SplitKeyPath(key)) : nullptr;
     if (node)
         for (const auto& entry : node->Values())
             names.push_back(entry.name);

@@ -29,9 +29,10 @@ void SetTooLarge(std::string* error, const std::string& path, uint64_t maxBytes)
 
 } // namespace
 
-bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error)
+bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error, const std::string& holder)
 {
     CFileWriter writer;
+    writer.SetHolder(holder);
     return writer.Open(path, error) && writer.Write(data, error) && writer.Commit(error);
 }
 

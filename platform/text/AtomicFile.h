@@ -12,7 +12,9 @@ namespace vlt {
 
 // On failure returns false, leaves any existing file unchanged and, when
 // error is given, sets it to a readable reason (with the system's text).
-bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+// holder: who writes, for those refused meanwhile (see CFileWriter).
+bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error = nullptr,
+                     const std::string& holder = {});
 
 // What every writer here refuses before it writes: a name that exists and
 // is not a regular file (a FIFO, a device, a folder). false with the reason

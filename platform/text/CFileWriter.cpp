@@ -22,14 +22,6 @@ bool Fail(std::string* error, const std::string& what, const std::string& path, 
     return false;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Temporary files are "<name>.tmp<pid>.XXXXXX" beside the target (see
 // OwnedTempFile).
 constexpr char kTempMark[] = ".tmp";
@@ -76,6 +68,15 @@ bool CFileWriter::Open(const std::string& path, const Options& options, std::str
     struct stat target {};
     if (options.existing == Options::Existing::Refuse && ::stat(path.c_str(), &target) == 0)
         return Fail(error, "Cannot create", path, EEXIST);
+    // Its file held, or its name taken by another writer (a save that has
+    // not put its file there yet).
+    std::string holder;
+    if (CFileHold::IsHeld(path, &holder)) {
+        if (error)
+            *error = CFileHold::InUseText("write", path, holder);
+        errno = EBUSY;
+        return false;
+    }
     m_path = path;
     m_options = options;
     const bool inPlace = options.inPlace || options.existing == Options::Existing::Append
@@ -140,6 +141,7 @@ bool CFileWriter::OpenTemporary(std::string* error)
         return Fail(error, "Cannot create a file in the folder of", m_path, err);
     }
     m_tempHold.Take(fd, tmp, m_holder); // a new name: nobody else has it
+    m_tempHold.HoldName(m_path);        // the target's, until it is there
     // Keep the permissions of the file being replaced; a new file gets the
     // usual 0666 less the umask rather than mkstemp's 0600.
     struct stat st {};
@@ -175,10 +177,12 @@ bool CFileWriter::Write(std::string_view data, std::string* error)
     return true;
 }
 
-bool CFileWriter::Finish(std::string* error)
+bool CFileWriter::Finish(std::string* error, CFileHold* keep)
 {
     const bool closed = Close(error);
     const int err = errno;
+    if (keep && m_tmp.empty())
+        keep->Adopt(m_targetHold);
     m_tempHold.Release();
     m_targetHold.Release();
     errno = err;
@@ -201,7 +205,7 @@ bool CFileWriter::Close(std::string* error)
     if (!there) {
         m_open = false;
         if (error)
-            *error = "Cannot write '" + m_path + "': the file was removed or moved while it was written";
+            *error = GoneText(m_path);
         errno = ENOENT;
         return false;
     }
@@ -237,6 +241,11 @@ bool CFileWriter::Commit(std::string* error)
     return put;
 }
 
+std::string CFileWriter::GoneText(const std::string& path)
+{
+    return "Cannot write '" + path + "': the file was removed or moved while it was written";
+}
+
 bool CFileWriter::StillAtPath() const
 {
     struct stat open {};
@@ -247,6 +256,17 @@ bool CFileWriter::StillAtPath() const
 
 bool CFileWriter::PutInPlace(std::string* error)
 {
+    // Another writer's file or name stays as it is (our own holds are of
+    // the file being replaced and of the temporary file).
+    std::string holder;
+    if (CFileHold::IsHeld(m_path, &holder, {&m_targetHold, &m_tempHold})) {
+        ::unlink(m_tmp.c_str());
+        m_tmp.clear();
+        if (error)
+            *error = CFileHold::InUseText("replace", m_path, holder);
+        errno = EBUSY;
+        return false;
+    }
     const bool put = m_options.existing == Options::Existing::Refuse ? RenameNoReplace(m_tmp, m_path)
                                                                     : ::rename(m_tmp.c_str(), m_path.c_str()) == 0;
     if (!put) {
@@ -257,7 +277,7 @@ bool CFileWriter::PutInPlace(std::string* error)
     }
     m_tmp.clear();
     // Make the rename itself durable.
-    const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(CFileHold::FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -12,9 +12,10 @@
 // ever blocks on it or writes into it.
 //
 // From Open to Commit or Discard the writer holds the target and its
-// temporary file (CFileHold): another writer of the same target is refused
-// ("in use", errno EBUSY), and so are deletes and renames of the programs
-// that honour holds. A file written in place that is no longer at its path
+// temporary file (CFileHold), and the target's name while it has no file
+// yet: another writer of the same target is refused ("in use", errno
+// EBUSY), and so are deletes and renames of the programs that honour holds.
+// A commit puts nothing over a file another writer holds. A file written in place that is no longer at its path
 // when it is finished (removed or moved from outside) fails the write.
 //
 // Each step returns false on failure with errno set to the system's error
@@ -63,11 +64,16 @@ public:
     int Descriptor() const { return m_fd; }
     // Flushes the data to disk and closes the file; it takes its place at
     // Commit. Lets many finished files wait without holding descriptors,
-    // so they wait unheld.
-    bool Finish(std::string* error = nullptr);
+    // so they wait unheld; keep, when given, takes the hold of a file
+    // written in place instead (a recording holds its finished files).
+    bool Finish(std::string* error = nullptr, CFileHold* keep = nullptr);
     // Finishes the file when that is not done yet and renames it over the
     // target (with the target's permissions when it existed).
     bool Commit(std::string* error = nullptr);
+    // "Cannot write '<path>': the file was removed or moved while it was
+    // written".
+    static std::string GoneText(const std::string& path);
+
     // Drops what was written: a temporary file is removed, an appended file
     // is cut back to its length at Open; a file written in place keeps what
     // it holds.

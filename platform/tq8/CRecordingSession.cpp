@@ -1,8 +1,8 @@
 #include "CRecordingSession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -32,6 +32,9 @@ constexpr const char* kStartContextFailure = "ArmRecordingSessionTQ8.context";
 // shares: far beyond the time from a fork to its exec.
 constexpr int kHeldContextRetries = 50;
 constexpr auto kHeldContextPause = std::chrono::milliseconds(20);
+// How often the files are looked for at their paths while recording: a file
+// removed or moved from outside ends the recording within about this time.
+constexpr std::chrono::milliseconds kFileCheckInterval{500};
 
 // Enough of a file's state to tell that nobody wrote or emptied it.
 struct FileStamp {
@@ -49,6 +52,12 @@ std::optional<FileStamp> StampOf(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return FileStamp{st.st_size, st.st_mtim};
+}
+
+// Who holds a recording's files, told to those refused meanwhile.
+std::string RecordingHolder(const IBoardBackend& board)
+{
+    return "a recording of " + vlt::WideToUtf8(BoardName(board.Desc(), {}, 0));
 }
 
 std::wstring CodeText(const wchar_t* what, int32_t code)
@@ -222,7 +231,7 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
     const int format = ChannelCount(m_plan.chanSel);
     const bool assume = m_plan.Has(TQ8_FWP_ASSUME_FORMAT) && format > 0;
     CSampleFileWriter writer(m_plan, assume ? static_cast<uint32_t>(format) : m_channels);
-    const std::string holder = "a recording of " + vlt::WideToUtf8(BoardName(m_board->Desc(), {}, 0));
+    const std::string holder = RecordingHolder(*m_board);
     writer.SetHolder(holder);
     int32_t code = TQ8_ERR_FILE_WRITE;
     m_startTime = ContextTimeNow();
@@ -257,8 +266,9 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
         code = TQ8_ERR_NO_MEMORY;
         text = ErrorText(TQ8_ERR_NO_MEMORY);
     }
-    // Whatever was written is flushed, also after a failure.
-    const bool closed = writer.Close();
+    // Whatever was written is flushed, also after a failure; every file must
+    // still be where it was written.
+    const bool closed = writer.Close() && writer.CheckInPlace();
     // A write that failed (a full disk) may have left part of its samples
     // in the files, or fewer than were handed in: the context counts what
     // the files hold.
@@ -309,6 +319,10 @@ int32_t CRecordingSession::Record(CTransferQueue& queue, BoardSide& board, CSamp
     // The board side fills blocks while this thread writes the ones before.
     queue.Start();
     int32_t rc = Drain(queue, writer, text);
+    // Files that failed end the recording now: a board side waiting in an
+    // acquisition (for a trigger) ends with it, as at a stop.
+    if (rc != TQ8_OK && !m_stop)
+        m_board->SetMode(TQ8_MODE_STANDBY);
     EndBoardSide(queue, board);
     if (rc == TQ8_OK && !WriteTimestamps(writer, text))
         rc = TQ8_ERR_FILE_WRITE;
@@ -323,8 +337,31 @@ int32_t CRecordingSession::Drain(CTransferQueue& queue, CSampleFileWriter& write
     const uint8_t* data = nullptr;
     size_t bytes = 0;
     uint64_t recorded = 0;
-    while (queue.BeginDrain(data, bytes)) {
+    auto checked = std::chrono::steady_clock::now();
+    // A file gone from its path: the reason, with the samples written.
+    const auto gone = [&] {
+        text = writer.ErrorText();
+        if (const std::optional<uint64_t> held = writer.SamplesInFiles())
+            text += L" (" + std::to_wstring(*held) + L" samples were written)";
+        return TQ8_ERR_FILE_WRITE;
+    };
+    // Whether the files are still there, while data flows and while it waits.
+    const auto filesThere = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - checked < kFileCheckInterval)
+            return true;
+        checked = now;
+        return writer.CheckInPlace();
+    };
+    for (;;) {
+        while (!queue.WaitDrain(kFileCheckInterval))
+            if (!filesThere())
+                return gone();
+        if (!queue.BeginDrain(data, bytes))
+            break;
         if (!writer.Write(data, bytes)) {
+            if (writer.SystemError() == ENOENT)
+                return gone(); // found at a roll-over
             text = writer.ErrorText();
             return TQ8_ERR_FILE_WRITE;
         }
@@ -337,6 +374,8 @@ int32_t CRecordingSession::Drain(CTransferQueue& queue, CSampleFileWriter& write
         queue.EndDrain();
         if (!WriteTimestamps(writer, text))
             return TQ8_ERR_FILE_WRITE;
+        if (!filesThere())
+            return gone();
         std::lock_guard lock(m_mutex);
         m_ringFill = queue.FillPermille();
     }
@@ -488,10 +527,12 @@ int32_t CRecordingSession::WriteContext(const CSampleFileWriter& writer, int32_t
     const std::string xml = RecordingContextXml(c);
     std::string reason;
     // A recording that ended, above all one that failed on a full disk, must
-    // not stay marked as running. A program started meanwhile shares the
-    // file's lock from its fork to its exec: the last write waits that out.
+    // not stay marked as running. Written in the recording's name, as its
+    // other files are. A program started meanwhile shares the file's lock
+    // from its fork to its exec: the last write waits that out.
     for (int attempt = 0;; ++attempt) {
-        if (vlt::AtomicWriteFile(path, xml, &reason) || (final && RewriteContextInPlace(path, xml)))
+        if (vlt::AtomicWriteFile(path, xml, &reason, RecordingHolder(*m_board))
+            || (final && RewriteContextInPlace(path, xml)))
             return code;
         if (!final || errno != EBUSY || attempt == kHeldContextRetries)
             break;

@@ -229,6 +229,17 @@ bool CSampleFileWriter::Close()
     return ok;
 }
 
+bool CSampleFileWriter::CheckInPlace()
+{
+    for (Stream& s : m_streams)
+        if (!s.file->CheckInPlace())
+            return Fail(*s.file);
+    for (auto& f : m_timestampFiles)
+        if (!f->CheckInPlace())
+            return Fail(*f);
+    return true;
+}
+
 bool CSampleFileWriter::Commit()
 {
     bool ok = Close() && m_error.empty();

@@ -46,6 +46,9 @@ public:
     bool Commit();
     // Placement::AtCommit: drops every file; the targets stay as they were.
     void Discard();
+    // Placement::InPlace: false, ErrorText set, when a file is no longer at
+    // its path (removed or moved from outside).
+    bool CheckInPlace();
 
     // The data files in order (channel by channel, segment by segment).
     std::vector<CSegmentedFileWriter::FileInfo> Files() const;

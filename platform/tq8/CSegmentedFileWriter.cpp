@@ -38,18 +38,22 @@ CSegmentedFileWriter::~CSegmentedFileWriter()
     Close();
 }
 
+std::pair<std::string, std::string> CSegmentedFileWriter::SegmentParts(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return {(hasExt ? path.substr(0, dot) : path) + "_", hasExt ? path.substr(dot) : std::string()};
+}
+
 std::string CSegmentedFileWriter::SegmentPath(const std::string& path, uint32_t index)
 {
     if (index <= 1)
         return path;
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string stem = hasExt ? path.substr(0, dot) : path;
-    const std::string ext = hasExt ? path.substr(dot) : std::string();
+    const auto [prefix, ext] = SegmentParts(path);
     char number[16];
-    std::snprintf(number, sizeof number, "_%04u", index);
-    return stem + number + ext;
+    std::snprintf(number, sizeof number, "%04u", index);
+    return prefix + number + ext;
 }
 
 bool CSegmentedFileWriter::Fail(const char* what, const std::string& file, int error)
@@ -115,6 +119,12 @@ bool CSegmentedFileWriter::OpenFile(bool first)
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         return Fail("Cannot write file", path, errno);
+    m_identities.push_back(Identity{st.st_dev, st.st_ino});
+    // The first file's hold, kept once it is finished, holds the later ones.
+    if (!first && m_anchor.Holds()) {
+        const auto [prefix, ext] = SegmentParts(m_path);
+        m_anchor.HoldSeries(prefix, ext, static_cast<uint32_t>(m_files.size()));
+    }
     m_fileBytes = static_cast<uint64_t>(st.st_size);
     if (m_fileBytes != 0) {
         // Appending: the header is the file's already; direct writes would
@@ -295,7 +305,9 @@ bool CSegmentedFileWriter::CloseFile()
     }
     std::string reason;
     std::unique_ptr<vlt::CFileWriter> file = std::move(m_file);
-    if (!file->Finish(&reason))
+    // Written in place, the first file stays held until the writer ends.
+    const bool anchor = !m_options.atomic && m_files.size() == 1;
+    if (!file->Finish(&reason, anchor ? &m_anchor : nullptr))
         return ok && FailWith(reason, errno);
     // Written in place, the file is where it belongs; an atomic one waits.
     if (!m_options.atomic)
@@ -316,6 +328,19 @@ bool CSegmentedFileWriter::Commit()
         Discard();
     m_finished.clear();
     return ok;
+}
+
+bool CSegmentedFileWriter::CheckInPlace()
+{
+    if (m_options.atomic)
+        return true;
+    for (size_t i = 0; i < m_identities.size(); ++i) {
+        struct stat st {};
+        if (::stat(m_files[i].path.c_str(), &st) != 0 || st.st_dev != m_identities[i].dev
+            || st.st_ino != m_identities[i].ino)
+            return FailWith(vlt::CFileWriter::GoneText(m_files[i].path), ENOENT);
+    }
+    return true;
 }
 
 void CSegmentedFileWriter::Discard()

@@ -8,6 +8,9 @@
 // put over an existing file: a name that is taken fails the write.
 // Every file goes through the shared file writer (CFileWriter), so a
 // FIFO, a device or a folder where a file should go is refused at once.
+// Written in place, every file stays held until the writer ends: the open
+// one by its own writer, the first by a hold that also holds the names of
+// the later ones (one descriptor however many there are).
 // Data handed to Write is in the kernel when Write returns, except with
 // direct I/O: there bytes that do not arrive in whole aligned blocks gather
 // in a stage, and a full stage is written by a thread of the writer while
@@ -17,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CFileWriter.h"
@@ -49,6 +54,8 @@ public:
 
     // The name of segment index (1-based; 1 is the path itself).
     static std::string SegmentPath(const std::string& path, uint32_t index);
+    // What a segment's name has before and after its number: "<stem>_", ext.
+    static std::pair<std::string, std::string> SegmentParts(const std::string& path);
 
     // Creates the first file. A false return leaves ErrorText set.
     bool Open();
@@ -60,6 +67,9 @@ public:
     bool Commit();
     // Atomic files: drops every file written, the targets stay as they were.
     void Discard();
+    // Files written in place: false, with ErrorText set, when one of them is
+    // no longer at its path (removed or moved from outside).
+    bool CheckInPlace();
 
     struct FileInfo {
         std::string path;
@@ -114,6 +124,12 @@ private:
     size_t m_current = 0;
     size_t m_staged = 0;
     std::vector<FileInfo> m_files;
+    struct Identity {
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<Identity> m_identities; // of m_files, written in place
+    vlt::CFileHold m_anchor; // in place: the first file, with the others' names
     std::wstring m_error;
     int m_systemError = 0;
     CWriteBehind m_behind; // destroyed first: no write outlives the buffers

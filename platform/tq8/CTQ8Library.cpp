@@ -70,7 +70,7 @@ bool CTQ8Library::Disconnect(uint64_t handle)
 int32_t CTQ8Library::ApplyConfig(const SimConfig& config)
 {
     std::lock_guard lock(m_configMutex);
-    if (config.timeFactor && (!(*config.timeFactor > 0.0) || *config.timeFactor > 1000.0))
+    if (config.timeFactor && !CSimClock::IsFactor(*config.timeFactor))
         return TQ8_ERR_INVALID_ARG;
     for (size_t i = 0; i < config.boards.size(); ++i) {
         const uint32_t serial = config.boards[i].desc.serial;

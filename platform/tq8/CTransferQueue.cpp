@@ -180,6 +180,12 @@ bool CTransferQueue::BeginDrain(const uint8_t*& data, size_t& bytes)
     return true;
 }
 
+bool CTransferQueue::WaitDrain(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_mutex);
+    return m_dataCv.wait_for(lock, wait, [&] { return m_cancelled || m_closed || m_count != 0; });
+}
+
 void CTransferQueue::EndDrain()
 {
     {

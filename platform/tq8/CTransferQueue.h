@@ -6,6 +6,7 @@
 // cancels it to stop the producer, and the producer closes it when done.
 // The blocks are one mapping, handed on to the next queue of the same size
 // when this one ends.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
     // continue it in memory; false once the queue is closed and empty, or
     // cancelled. EndDrain frees them all.
     bool BeginDrain(const uint8_t*& data, size_t& bytes);
+    // Consumer: false when nothing came within wait (BeginDrain would block).
+    bool WaitDrain(std::chrono::milliseconds wait);
     void EndDrain();
     // Wakes and stops the producer; blocks not yet drained are dropped.
     void Cancel();

@@ -3,8 +3,10 @@
 #include <mutex>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
+#include "MessageBox.h"
 #include "TextConv.h"
 
 namespace vlt {
@@ -40,8 +42,9 @@ std::optional<std::wstring> RealDialog(const FileDialogRequest& req)
     QFileDialog dlg(req.parent, ToQ(req.title), ToQ(req.folder));
     dlg.setAcceptMode(req.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(req.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!req.overwritePrompt)
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // The replace question is the programs' own box, with their caption
+    // (the dialog's would bear the dialog's title, cut short).
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!req.defaultExt.empty())
         dlg.setDefaultSuffix(ToQ(req.defaultExt));
     QStringList filters;
@@ -62,9 +65,16 @@ std::optional<std::wstring> RealDialog(const FileDialogRequest& req)
     }
     if (!req.fileName.empty())
         dlg.selectFile(ToQ(req.fileName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return std::nullopt;
-    return FromQ(dlg.selectedFiles().front());
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dlg.selectedFiles().front();
+        // Anything but Yes goes back to the dialog.
+        if (req.open || !req.overwritePrompt || !QFileInfo::exists(chosen)
+            || ShowMessageBox(FromQ(chosen) + L" already exists. Do you want to replace it?",
+                              MB_YESNO | MB_ICONQUESTION, &dlg) == IDYES)
+            return FromQ(chosen);
+    }
 }
 
 } // namespace

@@ -468,11 +468,14 @@ void CSaveBrdDataDlg::ReportFailure()
 {
     std::wstring text;
     FormatDeviceErrorText(text, m_result, kSaveFailed, m_device);
-    if (m_systemError != 0) {
-        FormatSystemErrorText(m_systemError, text, (text + L"\n\n").c_str());
-    } else if (const std::wstring reason = TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp); !reason.empty()) {
+    // A file in use: the library names its holder.
+    const bool held = m_systemError == EBUSY;
+    const std::wstring reason = m_systemError == 0 || held ? TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp)
+                                                           : std::wstring();
+    if (!reason.empty())
         text += L"\n\n" + reason;
-    }
+    else if (m_systemError != 0)
+        FormatSystemErrorText(m_systemError, text, (text + L"\n\n").c_str());
     if (m_result == TQ8_ERR_OUT_OF_BOUNDS && m_ctx.Source == CSaveBrdDataCtx::kSourceBoardMemory)
         text += MemoryBoundsNote();
     vlt::ShowMessageBox(text, MB_ICONERROR, this);

@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -70,6 +73,53 @@ int ListenLoopback(int backlog, uint16_t& port)
 int ConnectLoopback(uint16_t port)
 {
     return ConnectLoopbackFrom(nullptr, port);
+}
+
+bool Vanish(int fd)
+{
+    const int on = 1;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+uint16_t LocalPort(int fd)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 ? ntohs(local.sin_port) : 0;
+}
+
+namespace {
+int HostSideTimerNow(uint16_t hostPort, uint16_t clientPort)
+{
+    // "sl local rem st tx:rx tr:when ...", addresses as hex "IP:PORT".
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        unsigned slot = 0, localIp = 0, localPort = 0, remoteIp = 0, remotePort = 0, state = 0, tx = 0, rx = 0;
+        int timer = 0;
+        if (std::sscanf(line.c_str(), " %u: %x:%x %x:%x %x %x:%x %x:", &slot, &localIp, &localPort, &remoteIp,
+                        &remotePort, &state, &tx, &rx, &timer) == 9
+            && localPort == hostPort && remotePort == clientPort)
+            return timer;
+    }
+    return -1;
+}
+} // namespace
+
+int HostSideTimer(uint16_t hostPort, uint16_t clientPort)
+{
+    // A reply not yet acknowledged runs the retransmission timer (1) first.
+    constexpr int kRetransmit = 1;
+    int timer = HostSideTimerNow(hostPort, clientPort);
+    for (int i = 0; i < 200 && timer == kRetransmit; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        timer = HostSideTimerNow(hostPort, clientPort);
+    }
+    return timer;
 }
 
 int ConnectLoopbackFrom(const char* from, uint16_t port)

@@ -14,6 +14,18 @@ int ConnectLoopback(uint16_t port);
 // The same from another loopback address (127.0.0.2 ...), which the host
 // sees as another peer; from null: the system's choice.
 int ConnectLoopbackFrom(const char* from, uint16_t port);
+// Closes a client as a computer that crashed or lost its cable would: no
+// FIN, no reset (the socket is put in repair mode first). False, the socket
+// left open, where the system allows no repair mode (it needs
+// CAP_NET_ADMIN).
+bool Vanish(int fd);
+// The port a client socket has on its side, 0 when unknown.
+uint16_t LocalPort(int fd);
+// The timer the system runs on the host's side of the connection from that
+// client port once what it sent is acknowledged (the "tr" column of
+// /proc/net/tcp: 2 keepalive), -1 when there is no such connection.
+int HostSideTimer(uint16_t hostPort, uint16_t clientPort);
+inline constexpr int kKeepAliveTimer = 2;
 // The 4-byte big-endian length, then the text.
 std::string Frame(const std::string& text);
 bool WriteAll(int fd, const std::string& bytes);

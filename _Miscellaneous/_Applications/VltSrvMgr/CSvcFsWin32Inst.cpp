@@ -351,8 +351,18 @@ int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
     const std::string from = local + "/" + oldName;
     const std::string to = local + "/" + newName;
     const bool separated = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
-    if (const int32_t refused = RefuseHeld(socket, "rename", directory + (separated ? "" : "\\") + oldName, from))
+    const std::string clientDir = directory + (separated ? "" : "\\");
+    // Nothing to rename is said as such, not as a name a writer holds.
+    struct stat source {};
+    if (lstat(from.c_str(), &source) != 0)
+        return kSvcNonSpecific;
+    if (const int32_t refused = RefuseHeld(socket, "rename", clientDir + oldName, from))
         return refused;
+    // Nor is a free name taken that a writer holds (a save not yet there).
+    struct stat taken {};
+    if (lstat(to.c_str(), &taken) != 0)
+        if (const int32_t refused = RefuseHeld(socket, "rename into", clientDir + newName, to))
+            return refused;
     // An existing entry of the new name is kept, not replaced.
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
         return kSvcNonSpecific;
@@ -368,11 +378,6 @@ int32_t CSvcFsWin32Inst::RefuseHeld(int socket, const char* what, const std::str
     switch (vlt::CFileHold::FindHeld(local, heldPath, holder)) {
     case vlt::CFileHold::Search::Free:
         return 0;
-    case vlt::CFileHold::Search::TooMany:
-        reason = std::string("Cannot ") + what + " '" + clientPath + "': it holds more than "
-                 + std::to_string(vlt::CFileHold::kMaxSearchEntries)
-                 + " entries, too many to make sure that none of its files is in use";
-        break;
     case vlt::CFileHold::Search::Held: {
         std::string heldClient;
         if (heldPath == local || !vlt::LocalToClientPath(m_roots, heldPath, heldClient))

@@ -349,6 +349,15 @@ bool CVltServiceClass::StartConnection(int socket, uint32_t peer)
     // Requests and replies alternate: send each piece at once.
     const int on = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (m_options.keepAliveIdleS > 0) {
+        const int idle = m_options.keepAliveIdleS;
+        const int interval = std::max(m_options.keepAliveIntervalS, 1);
+        const int probes = std::max(m_options.keepAliveProbes, 1);
+        setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    }
     auto connection = std::make_unique<Connection>();
     connection->socket = socket;
     connection->peer = peer;

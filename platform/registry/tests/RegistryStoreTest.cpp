@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace vlt;
 
@@ -358,3 +360,53 @@ TEST_F(RegistryStoreTest, HiveFileThatIsAFolderGivesAnError)
 }
 
 } // namespace
+
+namespace {
+// Opens of the file seen since the watch began.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_watch(inotify_add_watch(m_fd, path.c_str(), IN_OPEN))
+    {
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    int Opens()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(m_fd, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(buf + at)->len)
+                opens += (reinterpret_cast<inotify_event*>(buf + at)->mask & IN_OPEN) != 0;
+        return opens;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+} // namespace
+
+// Lookups come many times a second: the file is read again only when it
+// changed, by the store or from outside.
+TEST_F(RegistryStoreTest, TheFileIsReadAgainOnlyWhenItChanged)
+{
+    const std::string file = RegistryStore::HiveFile(kUser);
+    ASSERT_TRUE(RegistryStore::SetDWord(kUser, kKey, L"Value", 1));
+    uint32_t value = 0;
+    ASSERT_TRUE(RegistryStore::GetDWord(kUser, kKey, L"Value", value));
+    OpenWatch watch(file);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(RegistryStore::GetDWord(kUser, kKey, L"Value", value));
+    EXPECT_EQ(watch.Opens(), 0);
+    ASSERT_TRUE(RegistryStore::SetDWord(kUser, kKey, L"Value", 2));
+    ASSERT_TRUE(RegistryStore::GetDWord(kUser, kKey, L"Value", value));
+    EXPECT_EQ(value, 2u);
+    // Edited in place from outside.
+    std::string text = FileBytes(file);
+    const size_t at = text.find(">2<");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at + 1, 1, "17");
+    WriteBytes(file, text);
+    ASSERT_TRUE(RegistryStore::GetDWord(kUser, kKey, L"Value", value));
+    EXPECT_EQ(value, 17u);
+}

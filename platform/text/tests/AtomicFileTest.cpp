@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -246,7 +247,14 @@ TEST(AtomicFile, InPlaceAppendedAndFreshFiles)
     const std::string segment = dir + "/rec_0002.rd8";
     ASSERT_TRUE(writer.Open(segment, {false, Existing::Refuse}, &err)) << err;
     ASSERT_TRUE(writer.Write("mine"));
-    ASSERT_TRUE(vlt::AtomicWriteFile(segment, "theirs")); // taken meanwhile
+    // Its name is held: writers of the programs keep out of it; one that
+    // honours no holds takes it meanwhile, and keeps it.
+    EXPECT_FALSE(vlt::AtomicWriteFile(segment, "ours"));
+    EXPECT_EQ(errno, EBUSY);
+    const int other = ::open(segment.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::write(other, "theirs", 6), 6);
+    ::close(other);
     EXPECT_FALSE(writer.Commit(&err));
     EXPECT_EQ(errno, EEXIST);
     ASSERT_TRUE(vlt::ReadWholeFile(segment, data));

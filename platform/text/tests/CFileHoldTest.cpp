@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,7 +103,21 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
         EXPECT_EQ(CFileHold::FindHeld(dir, heldPath, holder), CFileHold::Search::Held);
         EXPECT_EQ(heldPath, file);
         EXPECT_EQ(CFileHold::FindHeld(dir + "/a/free.txt", heldPath, holder), CFileHold::Search::Free);
-        EXPECT_EQ(CFileHold::FindHeld(dir, heldPath, holder, 2), CFileHold::Search::TooMany);
+        // Names the hold holds besides its file, existing or not.
+        CFileHold names;
+        ASSERT_TRUE(names.Take(dir + "/a/free.txt", "a recording"));
+        ASSERT_TRUE(names.HoldName(dir + "/a/new.rd8"));
+        ASSERT_TRUE(names.HoldSeries(dir + "/a/rec_", ".rd8", 3));
+        for (const char* name : {"new.rd8", "rec_0002.rd8", "rec_3.rd8"}) {
+            EXPECT_EQ(CFileHold::FindHeld(dir + "/a/" + name, heldPath, holder), CFileHold::Search::Held) << name;
+            EXPECT_EQ(holder, "a recording");
+        }
+        EXPECT_FALSE(CFileHold::IsHeld(dir + "/a/rec_0004.rd8"));
+        EXPECT_FALSE(CFileHold::IsHeld(dir + "/a/new.rd8", nullptr, {&names}));
+        CFileWriter taken;
+        EXPECT_FALSE(taken.Open(dir + "/a/new.rd8", InPlace()));
+        names.Release();
+        EXPECT_FALSE(CFileHold::IsHeld(dir + "/a/new.rd8"));
         writer.Discard();
     }
     EXPECT_EQ(CFileHold::FindHeld(dir, heldPath, holder), CFileHold::Search::Free);
@@ -121,7 +136,7 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
         char c = held ? '1' : '0';
         (void)!::write(ready[1], &c, 1);
         (void)!::read(done[0], &c, 1); // until the parent closes its end
-        ::_exit(0);
+        ::_exit(0); // killed, as it were: its label stays on the file
     }
     ::close(ready[1]);
     ::close(done[0]);
@@ -139,6 +154,34 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_FALSE(CFileHold::IsHeld(file));
+
+    // Another program locks the file now: the gone writer's label names
+    // nobody.
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(done[1]);
+        ::close(ready[0]);
+        const int fd = ::open(file.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, '1');
+    EXPECT_TRUE(CFileHold::IsHeld(file, &holder));
+    EXPECT_EQ(holder, "another program");
+    ::close(done[1]);
+    ::close(ready[0]);
+    ::waitpid(other, &status, 0);
 }
 
 // A file written in place that is removed or moved from outside does not

@@ -65,4 +65,12 @@ TEST(EnvConfigDeathTest, UnreadableFileDeclaresNoBoardsAndSaysWhy)
             std::exit(GetDeviceCountTQ8());
         },
         ::testing::ExitedWithCode(0), "declares no boards: line [0-9]+: [A-Z]");
+    // A time factor of 0 (nothing waits) is one the clock takes.
+    std::ofstream(path) << "<TQ8Sim timeFactor=\"0\"><Board serial=\"1\"/></TQ8Sim>\n";
+    EXPECT_EXIT(
+        {
+            setenv("TQ8_SIM_CONFIG", path.c_str(), 1);
+            std::exit(GetDeviceCountTQ8() * 10 + (TQ8Sim_GetTimeFactor() == 0.0 ? 1 : 0));
+        },
+        ::testing::ExitedWithCode(11), "");
 }

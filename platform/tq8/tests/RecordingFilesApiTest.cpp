@@ -200,17 +200,22 @@ TEST_P(BoardRecordingTest, AbortedUnlimitedRecordingIsConsistent)
     EXPECT_NE(ctx.find("<Result>stopped</Result>"), std::string::npos) << ctx;
 }
 
-// A data file removed from outside while it is recorded: the recording
-// does not end in success, and says so with the samples it wrote.
+// A data file removed from outside while it is recorded (here the first,
+// finished file of a multi-file recording): the recording ends failed by
+// itself, while it records, and says so with the samples it wrote.
 TEST_P(BoardRecordingTest, ADataFileRemovedFromOutsideFailsTheRecording)
 {
     TQ8_HANDLE h = Board(kSerial);
     ASSERT_EQ(TQ8Sim_SetTimeFactor(1), TQ8_OK);
+    constexpr uint64_t kSegment = 1u << 20;
+    m_fw.Fwp_maxseg = kSegment;
     TQ8_REC_SESSION s = Create(h);
     ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
-    ASSERT_TRUE(WaitFor(s, [](const TQ8_REC_SESSION_PROGRESS& p) { return p.Rpr_samplesRecorded > 0; }));
+    ASSERT_TRUE(WaitFor(s, [](const TQ8_REC_SESSION_PROGRESS& p) { return p.Rpr_samplesRecorded > 2 * kSegment; }));
     ASSERT_EQ(::unlink(m_path.c_str()), 0);
-    EXPECT_EQ(AbortRecordingSessionTQ8(s), TQ8_OK);
+    // Nobody stops it: an unlimited recording ends of itself.
+    EXPECT_TRUE(WaitForEnd(s));
+    AbortRecordingSessionTQ8(s);
     const TQ8_REC_SESSION_PROGRESS p = Progress(s);
     const std::wstring text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
     FreeMemoryTQ8(p.Rpr_errorText);

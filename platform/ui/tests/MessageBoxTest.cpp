@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -247,6 +253,50 @@ TEST(FileDialog, FilterSplitsIntoPairsAndWidensStarDotStar)
     EXPECT_TRUE(vlt::SplitFileFilter(L"").empty());
     // A name without its pattern is dropped rather than misread.
     EXPECT_TRUE(vlt::SplitFileFilter(L"Lonely").empty());
+}
+
+// The replace question of a save is the programs' own box with their
+// caption; anything but Yes goes back to the dialog.
+TEST(FileDialog, TheReplaceQuestionIsOursWithOurCaption)
+{
+    App();
+    const char* tmp = std::getenv("VLT_TEST_TMP");
+    const std::string dir = tmp ? tmp : "/tmp";
+    QDir().mkpath(QString::fromStdString(dir));
+    const std::string path = dir + "/replace_me.tq8set";
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    vlt::SetMessageBoxCaption(L"TQ3300 Scope");
+    vlt::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDNO);
+    boxes.QueueAnswer(IDYES);
+    int shown = 0;
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [&] {
+        if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            ++shown;
+            dlg->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dlg, "accept");
+        }
+    });
+    accept.start(10);
+    vlt::FileDialogRequest req;
+    req.open = false;
+    req.overwritePrompt = true;
+    req.title = L"Save TQ3300 Hardware Settings As";
+    req.folder = vlt::Utf8ToWide(dir);
+    const auto chosen = vlt::ShowFileDialog(req);
+    accept.stop();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QFileInfo(QString::fromStdWString(*chosen)).canonicalFilePath(),
+              QFileInfo(QString::fromStdString(path)).canonicalFilePath());
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"TQ3300 Scope");
+    EXPECT_NE(boxes.Boxes()[0].text.find(L"replace_me.tq8set already exists. Do you want to replace it?"),
+              std::wstring::npos);
+    QFile::remove(QString::fromStdString(path));
 }
 
 TEST(FileDialog, HandlerAnswersAndSeesTheRequest)

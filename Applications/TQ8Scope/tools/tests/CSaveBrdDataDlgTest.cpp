@@ -1,3 +1,4 @@
+#include "CFileWriter.h"
 #include "CSaveBrdDataDlg.h"
 #include "CSaveBrdDataCtx.h"
 #include "DocToolsFixture.h"
@@ -355,6 +356,19 @@ TEST_F(SaveBrdDataTest, AFailedWriteSaysTheSystemsReason)
     Setup(dlg, 4096, "missing/m.rd8");
     ASSERT_TRUE(Save(dlg));
     EXPECT_EQ(Texts(boxes), std::vector<std::wstring>{failed + L"\n\nNo such file or directory"});
+
+    // A file another writer holds: who holds it.
+    const std::string heldPath = vlt::WideToUtf8(File("held.rd8"));
+    vlt::CFileWriter other;
+    other.SetHolder("a recording of TQ3300 #9");
+    ASSERT_TRUE(other.Open(heldPath, {true}));
+    boxes.Clear();
+    CountingSaveDlg into(nullptr, doc);
+    Setup(into, 4096, "held.rd8");
+    ASSERT_TRUE(Save(into));
+    EXPECT_EQ(Texts(boxes), std::vector<std::wstring>{failed + L"\n\nCannot write '" + vlt::Utf8ToWide(heldPath)
+                                                      + L"': the file is in use by a recording of TQ3300 #9"});
+    other.Discard();
 
     // A full disk, on the fast path: no part of the file is left.
     const std::string folder = vlt::WideToUtf8(File("full"));

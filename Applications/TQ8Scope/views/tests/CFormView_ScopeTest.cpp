@@ -221,10 +221,11 @@ TEST_F(ScopePanelTest, SnapshotsTakeTheirOwnLengthAndChannelCount)
     EXPECT_EQ(TotalSamples(uint32_t(panel->GetSnapshotSourceId())), 512u);
     EXPECT_EQ(Column(1), (QStringList{"Channel 1", "Channel 2"}));
 
-    // A larger one replaces buffer and source.
-    source = Source(uint32_t(panel->GetSnapshotSourceId()));
+    // A larger one replaces buffer and source (the old one kept alive here,
+    // so that the new one cannot take its address).
+    CComPtr<IScopeTQ8ChannelSource> old(Source(uint32_t(panel->GetSnapshotSourceId())));
     ASSERT_TRUE(Snapshot(16384, 2));
-    EXPECT_NE(Source(uint32_t(panel->GetSnapshotSourceId())), source);
+    EXPECT_NE(Source(uint32_t(panel->GetSnapshotSourceId())), old.p);
     EXPECT_EQ(panel->Sources().size(), 1u);
     EXPECT_EQ(Caption(), L"Data Source: Data Snapshot: " + doc->GetDeviceDisplayName(true));
     EXPECT_FALSE(Snapshot(0, 1));

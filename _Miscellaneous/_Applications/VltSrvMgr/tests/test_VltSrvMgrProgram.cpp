@@ -1,5 +1,7 @@
 // The real program, started as its own process on the offscreen platform.
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +18,9 @@
 #include "ReservedPort.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
+#include "BoardHoldCalls.h"
+#include "RemoteTestHost.h"
+#include "TQ8_64.h"
 #include "TestSupport.h"
 
 using namespace srvtest;
@@ -295,4 +300,142 @@ TEST_F(VltSrvMgrFullHost, APlugInWithoutItsOwnExportHoldsWorkFromItsFirstCall)
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << Printed(log);
     // The sanitizer build's memory checker reports no bad access.
     EXPECT_EQ(Printed(log).find("AddressSanitizer"), std::string::npos) << Printed(log);
+}
+
+namespace {
+
+// Board memory saved on the host; on its first progress call-back, before
+// the save's file exists, into calls what it likes.
+struct SaveMeanwhile {
+    std::function<void()> into;
+    int calls = 0;
+    static int32_t Callback(TQ8_HANDLE, void* context, uint32_t, uint32_t, uint32_t, uint64_t, uint32_t, uint64_t)
+    {
+        auto& save = *static_cast<SaveMeanwhile*>(context);
+        if (save.calls++ == 0)
+            save.into();
+        return TQ8_OK;
+    }
+};
+
+} // namespace
+
+// The real program with the board service, seen from other computers: the
+// first file of a running multi-file recording stays; a save begun into a
+// new name keeps a recording out of it; a folder of more than 100,000
+// files that nobody holds goes; and a client that vanished holding a board
+// leaves a connection the host watches with keepalive.
+TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
+{
+    AppTestEnv env;
+    const ReservedPort held;
+    const uint16_t port = held.Port();
+    ASSERT_NE(port, 0);
+    const std::string program = InstallWith(env, TQ8SVC_LIBRARY_PATH, port);
+    const std::string served = env.Dir() + "/served";
+    std::filesystem::create_directories(served + "/big");
+    std::filesystem::create_directories(served + "/rec");
+    constexpr int kLargeFolder = 100050;
+    for (int i = 0; i < kLargeFolder; ++i)
+        close(open((served + "/big/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    const std::string log = env.Dir() + "/program.log";
+    QProcess host;
+    StartLogged(host, program, log, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const int first = ConnectWhenListening(port);
+    ASSERT_GE(first, 0) << Printed(log);
+    close(first);
+    const int other = Served("127.0.0.3", port, CallRequest("FSW32_REMOTE_DIR_CHECK", "<Directory>C:\\big</Directory>"),
+                             "<Valid>1</Valid>");
+    ASSERT_GE(other, 0) << Printed(log);
+    const auto call = [&](const std::string& method, const std::string& parameters) {
+        return Ask(other, CallRequest(method, parameters));
+    };
+    EXPECT_EQ(call("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\big</Pathname>"), kReplySuccess);
+    EXPECT_FALSE(std::filesystem::exists(served + "/big"));
+
+    TQ8_HANDLE recorder = nullptr;
+    TQ8_HANDLE saver = nullptr;
+    TQ8_HANDLE late = nullptr;
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4711, &recorder), TQ8_OK) << Printed(log);
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4712, &saver), TQ8_OK);
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4713, &late), TQ8_OK);
+
+    // A multi-file recording, past its second file.
+    TQ8_FILE_WRITE_PARAMS files{};
+    TQ8_REC_SESSION_PARAMS params = board_hold::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20);
+    TQ8_REC_SESSION session = nullptr;
+    ASSERT_EQ(CreateRecordingSessionTQ8(recorder, &params, &session), TQ8_OK);
+    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    for (int i = 0; i < 2000 && !std::filesystem::exists(served + "/rec/multi_0003.rd8"); ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(std::filesystem::exists(served + "/rec/multi_0003.rd8"));
+    const std::string deleteFirst = call("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\rec\\multi.rd8</Pathname>");
+    EXPECT_NE(deleteFirst.find("in use by a recording of"), std::string::npos) << deleteFirst;
+    const std::string renameSecond = call(
+        "FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\rec</Directory><NewName>x.rd8</NewName><OldName>multi_0002.rd8</OldName>");
+    EXPECT_NE(renameSecond.find("in use by a recording of"), std::string::npos) << renameSecond;
+    ASSERT_EQ(AbortRecordingSessionTQ8(session), TQ8_OK);
+    TQ8_REC_SESSION_PROGRESS progress{};
+    progress.Rpr_ss = sizeof progress;
+    for (int i = 0; i < 2000; ++i, QThread::msleep(5)) {
+        ASSERT_EQ(GetRecordingSessionProgressTQ8(session, &progress, 0), TQ8_OK);
+        FreeMemoryTQ8(progress.Rpr_errorText);
+        progress.Rpr_errorText = nullptr;
+        if (progress.Rpr_status != TQ8_REC_STATUS_RUNNING)
+            break;
+    }
+    EXPECT_EQ(progress.Rpr_status, TQ8_REC_STATUS_COMPLETED);
+    uint64_t inFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(served + "/rec"))
+        if (entry.path().extension() == ".rd8")
+            inFiles += entry.file_size();
+    EXPECT_EQ(inFiles, progress.Rpr_samplesRecorded);
+    EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+
+    // A save begun into a new name: a recording into it is refused.
+    constexpr uint32_t kSaved = 4u << 20;
+    ASSERT_EQ(SetActiveMemoryRegionTQ8(saver, kSaved, 0), TQ8_OK);
+    ASSERT_EQ(AcquireToBoardRamTQ8(saver, 0, kSaved, 0, 0), TQ8_OK);
+    int32_t lateCreate = TQ8_OK;
+    SaveMeanwhile meanwhile;
+    meanwhile.into = [&] {
+        TQ8_FILE_WRITE_PARAMS lateFiles{};
+        TQ8_REC_SESSION_PARAMS lateParams = board_hold::Recording(lateFiles, "C:\\rec\\new.rd8", 0);
+        TQ8_REC_SESSION lateSession = nullptr;
+        lateCreate = CreateRecordingSessionTQ8(late, &lateParams, &lateSession);
+        if (lateCreate == TQ8_OK) {
+            ArmRecordingSessionTQ8(lateSession);
+            QThread::msleep(200);
+            AbortRecordingSessionTQ8(lateSession);
+            DeleteRecordingSessionTQ8(lateSession);
+        }
+    };
+    TQ8_FILE_WRITE_PARAMS saveFiles{};
+    saveFiles.Fwp_ss = sizeof saveFiles;
+    saveFiles.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+    saveFiles.Fwp_path1 = "C:\\rec\\new.rd8";
+    saveFiles.Fwp_progressCb = reinterpret_cast<void*>(&SaveMeanwhile::Callback);
+    saveFiles.Fwp_progressCtx = &meanwhile;
+    EXPECT_EQ(ReadSampleRamFileBufTQ8(saver, 0, kSaved, &saveFiles), TQ8_OK);
+    EXPECT_NE(lateCreate, TQ8_OK);
+    EXPECT_EQ(std::filesystem::file_size(served + "/rec/new.rd8"), kSaved);
+
+    // A client that vanishes holding a board: its connection carries a
+    // keepalive timer on the host's side.
+    const int gone = Served("127.0.0.4", port, CallRequest("TQ8_OPEN", "<Serial>4714</Serial><Virtual>1</Virtual>"),
+                           "<Result>0</Result>");
+    ASSERT_GE(gone, 0);
+    const uint16_t gonePort = LocalPort(gone);
+    EXPECT_EQ(HostSideTimer(port, gonePort), kKeepAliveTimer);
+    if (Vanish(gone))
+        EXPECT_EQ(HostSideTimer(port, gonePort), kKeepAliveTimer);
+    else
+        close(gone);
+
+    for (TQ8_HANDLE h : {recorder, saver, late})
+        DisconnectFromDeviceTQ8(h);
+    close(other);
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(20000)) << Printed(log);
 }

@@ -115,13 +115,16 @@ inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, in
     return done.get();
 }
 
-// A recording of samples (0: until stopped) into path, with its context file.
-inline TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char* path, uint64_t samples)
+// A recording of samples (0: until stopped) into path, with its context
+// file, in files of segmentBytes (0: one file).
+inline TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char* path, uint64_t samples,
+                                        uint64_t segmentBytes = 0)
 {
     files = TQ8_FILE_WRITE_PARAMS{};
     files.Fwp_ss = sizeof files;
     files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
     files.Fwp_path1 = path;
+    files.Fwp_maxseg = segmentBytes;
     TQ8_REC_SESSION_PARAMS params{};
     params.Rsp_ss = sizeof params;
     params.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
@@ -132,10 +135,11 @@ inline TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char
 }
 
 // Create and arm; the session (null when refused) in session.
-inline int32_t StartRecording(TQ8_HANDLE h, const std::string& path, uint64_t samples, TQ8_REC_SESSION& session)
+inline int32_t StartRecording(TQ8_HANDLE h, const std::string& path, uint64_t samples, TQ8_REC_SESSION& session,
+                              uint64_t segmentBytes = 0)
 {
     TQ8_FILE_WRITE_PARAMS files{};
-    const TQ8_REC_SESSION_PARAMS params = Recording(files, path.c_str(), samples);
+    const TQ8_REC_SESSION_PARAMS params = Recording(files, path.c_str(), samples, segmentBytes);
     session = nullptr;
     int32_t rc = CreateRecordingSessionTQ8(h, &params, &session);
     if (rc == TQ8_OK && (rc = ArmRecordingSessionTQ8(session)) != TQ8_OK) {

@@ -5,6 +5,11 @@
 // the invariants hold: what a recording reports is in its files and their
 // context says so; a board that a recording or an upload holds keeps its
 // settings, and what would change or reprogram it is refused; no call hangs.
+// Besides, another computer uses the host's file service on the recordings'
+// files (earlier files of multi-file ones included) and the folder above
+// them, saves and recordings go into shared names, and files are removed
+// from outside: nothing held is deleted, renamed or replaced, and a removed
+// file ends its recording, saying so, within seconds.
 //
 // A failure names its seed and step; BOARD_HOLD_SEED=<seed> replays it alone
 // (BOARD_HOLD_STEPS=<n> sets the steps). To add a step, add a row to Steps();
@@ -17,6 +22,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +41,7 @@
 #include "FirmwarePackage.h"
 #include "FwTestFiles.h"
 #include "RemoteTestHost.h"
+#include "ServiceProtocol.h"
 #include "TQ8Sim.h"
 #include "TQ8_64.h"
 #include "TestSupport.h"
@@ -56,6 +64,13 @@ constexpr int kAcquireWaitMs = 100;
 constexpr uint32_t kReadBytes = 4096;
 constexpr auto kStepTimeout = std::chrono::seconds(60);
 constexpr int kEndPolls = 1000; // of 10 ms
+constexpr uint64_t kSegmentBytes = 64u << 10; // a limited recording's four files
+constexpr uint32_t kSaveBytes = 1u << 20;
+// A removed file must have ended its recording within this.
+constexpr auto kNoticeWithin = std::chrono::seconds(5);
+// Direct writes keep up to three stages of 2 MiB in hand beyond what the
+// files hold (one filling, two written behind).
+constexpr uint64_t kInHandBytes = 3 * (2u << 20);
 #if defined(__SANITIZE_ADDRESS__)
 #define BOARD_HOLD_SANITIZED 1
 #elif defined(__has_feature)
@@ -99,7 +114,32 @@ struct Session {
     uint64_t recorded = 0;
     bool running = true;
     bool gone = false; // freed with its handle: no more polls
+    bool infinite = false;       // ends only when a step ends it
+    bool removed = false;        // a file of it removed from outside
+    std::map<std::string, ino_t> seen; // its data files as first seen
 };
+
+// A recording's data files in order: the file itself, then "<stem>_0002..."
+// while they are there.
+std::vector<std::string> DataFiles(const std::string& file)
+{
+    std::vector<std::string> files{file};
+    const std::string stem = file.substr(0, file.size() - 4);
+    for (uint32_t n = 2;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04u", n);
+        const std::string next = stem + number + ".rd8";
+        if (!fs::exists(next))
+            return files;
+        files.push_back(next);
+    }
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 // What a step expects of its call while the board stays held throughout.
 enum class Expect {
@@ -313,6 +353,8 @@ protected:
                            std::to_string(recorded) + "; ";
             s.recorded = recorded;
             s.running = status == TQ8_REC_STATUS_RUNNING;
+            if (s.running)
+                problem += CheckFiles(s);
             if (!s.running)
                 problem += EndSession(s);
         }
@@ -349,9 +391,18 @@ protected:
             context = ContextOf(s.file);
         }
         std::error_code ec;
-        const uint64_t size = fs::file_size(s.file, ec);
+        uint64_t size = 0;
+        const std::vector<std::string> files = DataFiles(s.file);
+        for (const std::string& file : files)
+            size += fs::file_size(file, ec);
         const std::string told = context[L"SamplesRecorded"];
         std::string problem;
+        if (s.removed) {
+            for (const std::string& file : files)
+                fs::remove(file, ec);
+            fs::remove(s.file + ".vrdc", ec);
+            return problem;
+        }
         // A session freed with its handle reported last what it had then.
         if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
             problem = "recording " + s.file + how + " reported " + std::to_string(recorded) + " samples, its file holds " +
@@ -360,9 +411,70 @@ protected:
         if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
             problem += "the context of " + s.file + " says " + context[L"ChannelCount"] + " channels at " + rate +
                        " MHz, the board recorded " + s.channels + " at " + std::to_string(s.rate) + "; ";
-        fs::remove(s.file, ec);
+        for (const std::string& file : files)
+            fs::remove(file, ec);
         fs::remove(s.file + ".vrdc", ec);
         return problem;
+    }
+
+    // A running recording's files: each where it was first seen, and all of
+    // them together holding every sample it reported.
+    std::string CheckFiles(Session& s)
+    {
+        std::string problem;
+        uint64_t held = 0;
+        for (const std::string& file : DataFiles(s.file)) {
+            std::error_code ec;
+            const uintmax_t size = fs::file_size(file, ec);
+            held += ec ? 0 : size;
+            if (const ino_t inode = InodeOf(file); inode != 0) // a file not opened yet is not seen
+                s.seen.emplace(file, inode);
+        }
+        for (const auto& [file, inode] : s.seen)
+            if (InodeOf(file) != inode)
+                problem += "the file " + file + " of a running recording was removed or replaced; ";
+        if (held + kInHandBytes < s.recorded)
+            problem += "recording " + s.file + " reported " + std::to_string(s.recorded) + " samples, its files hold "
+                       + std::to_string(held) + "; ";
+        return problem;
+    }
+
+    // ---- Another computer's file service, and the files it is asked about
+    std::string FileCall(const std::string& method, const std::string& parameters)
+    {
+        if (m_fs < 0) {
+            m_fs = srvtest::ConnectLoopbackFrom("127.0.0.6", m_host->Port());
+            srvtest::SetClientTimeout(m_fs, 30);
+            srvtest::Ask(m_fs, srvtest::ConnectRequest("<SubServices>FileServerWindows</SubServices>"));
+        }
+        return srvtest::Ask(m_fs, srvtest::CallRequest(method, parameters));
+    }
+    static bool InUse(const std::string& reply) { return reply.find("in use by") != std::string::npos; }
+    // What went through on the files of recordings that ran a moment ago
+    // (all of them when file is empty): a fault unless they had ended by
+    // then, on their server's own time (an acquisition's standby, say).
+    std::string WentThrough(const std::string& what, const std::string& file)
+    {
+        for (Session& s : m_sessions)
+            if (file.empty() || s.file == file)
+                s.removed = true; // its files are not all its own any more
+        std::string problem = PollSessions();
+        for (const Session& s : m_sessions)
+            if ((file.empty() || s.file == file) && s.running && !s.gone)
+                problem += what + " went through while " + s.file + " was recording; ";
+        return problem;
+    }
+    // A running recording that no step has ended or may have ended (a
+    // standby of its board ends it on the server's own time), or none. Those
+    // that have ended are checked and dropped first (problems in problem).
+    Session* Infinite(Rng& rng, std::string& problem)
+    {
+        problem += PollSessions();
+        std::vector<Session*> running;
+        for (Session& s : m_sessions)
+            if (s.running && !s.gone && s.infinite && !s.removed)
+                running.push_back(&s);
+        return running.empty() ? nullptr : running[rng() % running.size()];
     }
 
     // Which program holds each board (a running recording or an upload).
@@ -522,6 +634,11 @@ protected:
             const auto answer = w.m_peer.Ask(std::string(command) + " " + std::to_string(h.peer));
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
         }
+        // A standby taken may end the board's recordings at any moment now.
+        if (!read && o.rc == TQ8_OK)
+            for (Session& s : w.m_sessions)
+                if (s.serial == h.serial)
+                    s.infinite = false;
         return o;
     }
 
@@ -541,8 +658,9 @@ protected:
         s.file = w.m_root + "/rec/" + name;
         const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
         const std::string path = remote ? "C:\\rec\\" + name : s.file;
+        s.infinite = samples == 0;
         if (h.h != nullptr) {
-            o.rc = StartRecording(h.h, path, samples, s.s);
+            o.rc = StartRecording(h.h, path, samples, s.s, rng() % 3 == 0 ? kSegmentBytes : 0);
         } else {
             const auto answer = w.m_peer.Ask("record " + std::to_string(h.peer) + " " + std::to_string(samples) + " " + path);
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
@@ -626,6 +744,160 @@ protected:
         return o;
     }
 
+    // Another computer deletes or renames a file: a running recording's (its
+    // first or a later file, here or in the second program) or a free one.
+    static Outcome FileStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        Session* s = rng() % 4 != 0 ? w.Infinite(rng, o.problem) : nullptr;
+        std::string path = w.m_root + "/rec/free" + std::to_string(w.m_files++) + ".rd8";
+        if (s != nullptr) {
+            const std::vector<std::string> files = DataFiles(s->file);
+            path = files[rng() % files.size()];
+        } else {
+            WriteTestFile(path, "free");
+        }
+        const std::string name = fs::path(path).filename().string();
+        // A recording just armed may not have opened its file yet.
+        const bool held = s != nullptr && fs::exists(path);
+        const bool remove = rng() % 2 == 0;
+        o.what = std::string(remove ? "a delete" : "a rename") + " of " + name + " by another computer";
+        const std::string reply =
+            remove ? w.FileCall("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\rec\\" + name + "</Pathname>")
+                   : w.FileCall("FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\rec</Directory><NewName>moved"
+                                                                + std::to_string(w.m_files++) + ".rd8</NewName><OldName>"
+                                                                + name + "</OldName>");
+        if (held && !InUse(reply))
+            o.problem += w.WentThrough(o.what, s->file);
+        else if (!held && s == nullptr && InUse(reply))
+            o.problem += o.what + " was refused: " + reply + "; ";
+        if (s == nullptr)
+            fs::remove(path);
+        return o;
+    }
+
+    // Another computer deletes or renames the folder above the recordings:
+    // refused while one runs there, done when none does.
+    static Outcome FolderStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        const bool held = w.Infinite(rng, o.problem) != nullptr;
+        // A limited one may end meanwhile; one just armed may not have
+        // opened its file yet.
+        for (const Session& s : w.m_sessions)
+            if (s.running && (!held || !fs::exists(s.file)))
+                return o;
+        const bool remove = rng() % 2 == 0;
+        o.what = std::string(remove ? "a delete" : "a rename") + " of the recordings' folder by another computer";
+        const std::string reply =
+            remove ? w.FileCall("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\rec</Pathname>")
+                   : w.FileCall("FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\</Directory><NewName>gone</NewName>"
+                                                            "<OldName>rec</OldName>");
+        if (held && !InUse(reply))
+            o.problem += w.WentThrough(o.what, {});
+        else if (!held && reply != kReplySuccess)
+            o.problem += o.what + " was refused: " + reply + "; ";
+        std::error_code ec;
+        fs::remove_all(w.m_root + "/gone", ec);
+        fs::create_directories(w.m_root + "/rec");
+        return o;
+    }
+
+    // A file of a running recording of this program removed from outside:
+    // the recording ends failed, saying so, within seconds.
+    static Outcome RemoveStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        Session* s = w.Infinite(rng, o.problem);
+        if (s == nullptr || s->s == nullptr)
+            return o;
+        const std::vector<std::string> files = DataFiles(s->file);
+        const std::string path = files[rng() % files.size()];
+        o.what = "a removal of " + fs::path(path).filename().string() + " from outside";
+        if (::unlink(path.c_str()) != 0)
+            return o;
+        s->removed = true;
+        const auto removedAt = std::chrono::steady_clock::now();
+        TQ8_REC_SESSION_PROGRESS p{};
+        std::wstring text;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            p = TQ8_REC_SESSION_PROGRESS{};
+            p.Rpr_ss = sizeof p;
+            GetRecordingSessionProgressTQ8(s->s, &p, 0);
+            text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
+            FreeMemoryTQ8(p.Rpr_errorText);
+        } while (p.Rpr_status == TQ8_REC_STATUS_RUNNING && std::chrono::steady_clock::now() - removedAt < kNoticeWithin);
+        // Failed, and when for the file, saying so with the samples written
+        // (a board that failed it first says why).
+        const bool forTheFile = text.find(L"removed or moved") != std::wstring::npos;
+        if (p.Rpr_status != TQ8_REC_STATUS_FAILED || (forTheFile && text.find(L" samples were written") == std::wstring::npos))
+            o.problem = "the recording " + s->file + " went on (status " + std::to_string(p.Rpr_status) + ", "
+                        + vlt::WideToUtf8(text) + "); ";
+        o.problem += w.EndSession(*s);
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        return o;
+    }
+
+    // A save of board memory into a shared name: a running recording's file
+    // is refused to it; a new name it has begun is refused to a recording
+    // meanwhile, and then holds the save.
+    static Outcome SaveStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        const Holds held = w.Holders();
+        if (held.count(kVirtual) != 0)
+            return o;
+        Session* s = rng() % 3 == 0 ? w.Infinite(rng, o.problem) : nullptr;
+        if (s != nullptr && !fs::exists(s->file))
+            return o; // just armed: its name is taken when it opens its file
+        const std::string path = s != nullptr ? s->file : w.m_root + "/rec/s" + std::to_string(w.m_files++) + ".rd8";
+        o.what = "a save into " + fs::path(path).filename().string();
+        struct Meanwhile {
+            BoardHoldSequence* w;
+            std::string path;
+            bool tried = false;
+            int32_t rc = TQ8_OK;
+        } meanwhile{&w, path, false, TQ8_OK};
+        const bool canRecord = held.count(kLocal) == 0;
+        TQ8_FILE_WRITE_PARAMS files{};
+        files.Fwp_ss = sizeof files;
+        files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+        files.Fwp_path1 = path.c_str();
+        if (canRecord) {
+            files.Fwp_progressCb = reinterpret_cast<void*>(+[](TQ8_HANDLE, void* context, uint32_t, uint32_t, uint32_t,
+                                                                uint64_t, uint32_t, uint64_t) -> int32_t {
+                auto& m = *static_cast<Meanwhile*>(context);
+                if (!m.tried) {
+                    m.tried = true;
+                    TQ8_REC_SESSION late = nullptr;
+                    m.rc = StartRecording(m.w->m_observer[kLocal], m.path, 0, late);
+                    if (late != nullptr) {
+                        AbortRecordingSessionTQ8(late);
+                        DeleteRecordingSessionTQ8(late);
+                    }
+                }
+                return TQ8_OK;
+            });
+            files.Fwp_progressCtx = &meanwhile;
+        }
+        o.rc = ReadSampleRamFileBufTQ8(w.m_observer[kVirtual], 0, kSaveBytes, &files);
+        std::error_code ec;
+        if (s != nullptr && o.rc == TQ8_OK)
+            o.problem += w.WentThrough(o.what, path);
+        if (s == nullptr && o.rc != TQ8_OK)
+            o.problem += o.what + " failed with " + std::to_string(o.rc) + "; ";
+        if (s == nullptr && meanwhile.tried && meanwhile.rc == TQ8_OK)
+            o.problem += "a recording was taken into the name of " + o.what + "; ";
+        if (s == nullptr && o.rc == TQ8_OK && fs::file_size(path, ec) != kSaveBytes)
+            o.problem += o.what + " left a file of " + std::to_string(fs::file_size(path, ec)) + " bytes; ";
+        if (s == nullptr) {
+            fs::remove(path, ec);
+            fs::remove(path + ".vrdc", ec);
+        }
+        return o;
+    }
+
     // The second program anew: its first connect must leave a board that this
     // program holds as the driver has it (not at the library's defaults, as
     // an unheld board is after it).
@@ -685,6 +957,10 @@ protected:
             {"open", 3, OpenStep},
             {"close", 2, Close},
             {"restart", 1, Restart},
+            {"file", 4, FileStep},
+            {"folder", 1, FolderStep},
+            {"remove", 1, RemoveStep},
+            {"save", 2, SaveStep},
         };
         return steps;
     }
@@ -754,6 +1030,9 @@ protected:
 
     void Finish()
     {
+        if (m_fs >= 0)
+            close(m_fs);
+        m_fs = -1;
         while (!m_sessions.empty()) {
             EndSession(m_sessions.back());
             m_sessions.pop_back();
@@ -787,6 +1066,7 @@ protected:
     int m_peerStarts = 0;
     int m_peerUploads = 0;
     int m_files = 0;
+    int m_fs = -1; // another computer's connection with the file service
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
     std::thread m_watchdog;

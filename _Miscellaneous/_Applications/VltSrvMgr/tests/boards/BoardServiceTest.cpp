@@ -60,6 +60,42 @@ TEST_F(BoardServiceTest, HandleIsReleasedWhenTheConnectionEndsAnyway)
     EXPECT_EQ(OpenHandles(4101), 0);
 }
 
+// A client whose computer is gone without closing (no FIN, no reset) is
+// noticed by keepalive: its connection ends as a closed one does, its board
+// with it, and its address is served again. One that is there, however
+// idle, stays.
+TEST_F(BoardServiceTest, AClientThatVanishedIsEndedWithinTheKeepAliveTime)
+{
+    using tq8wire::Method;
+    m_manager.reset();
+    ServiceHostOptions options;
+    options.bindAddress = "127.0.0.1";
+    options.maxConnectionsPerPeer = 1;
+    options.keepAliveIdleS = 1;
+    options.keepAliveIntervalS = 1;
+    options.keepAliveProbes = 2;
+    m_manager = std::make_unique<CVltServiceMgr>(options);
+    ASSERT_EQ(srvtest::LoadListening(*m_manager, TQ8SVC_LIBRARY_PATH, m_port), 0);
+    const int fd = Client();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Has(Call(fd, Method::Open, Open(4101, 0)), Result(TQ8_OK)));
+    EXPECT_EQ(srvtest::HostSideTimer(m_port, srvtest::LocalPort(fd)), srvtest::kKeepAliveTimer);
+    // Idle past the keepalive's whole time, and still served.
+    sleep(static_cast<unsigned>(options.keepAliveIdleS + options.keepAliveIntervalS * options.keepAliveProbes + 1));
+    EXPECT_EQ(srvtest::Ask(fd, srvtest::kPing), kReplySuccess);
+    EXPECT_EQ(Client(), -1); // the address's one place is taken
+    if (!srvtest::Vanish(fd)) {
+        close(fd);
+        GTEST_SKIP() << "no repair mode for sockets here";
+    }
+    for (int i = 0; i < 2000 && OpenHandles(4101) != 0; ++i)
+        usleep(10000);
+    EXPECT_EQ(OpenHandles(4101), 0);
+    const int again = Client();
+    EXPECT_GE(again, 0);
+    close(again);
+}
+
 TEST_F(BoardServiceTest, AVirtualBoardGoesWithTheLastConnectionThatHoldsIt)
 {
     using tq8wire::Method;

@@ -37,9 +37,14 @@ RemoteTestHost::~RemoteTestHost()
 
 int32_t RemoteTestHost::ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle) const
 {
+    return ConnectVirtualBoard(m_port, serial, handle);
+}
+
+int32_t RemoteTestHost::ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle)
+{
     TQ8_REMOTE_CONN_INFO conn{};
     conn.size = sizeof conn;
-    conn.port = m_port;
+    conn.port = port;
     conn.server = L"127.0.0.1";
     conn.clientName = L"TQ3300 Scope";
     conn.subServices = L"FileServerWindows;PowerDownWindows";

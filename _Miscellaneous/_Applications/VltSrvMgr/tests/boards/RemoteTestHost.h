@@ -33,6 +33,8 @@ public:
     // A remote virtual board on this host, connected as the scope
     // application connects (its client name and file and power services).
     int32_t ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle) const;
+    // The same on any host's port (the real program's, say).
+    static int32_t ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle);
 
 private:
     srvtest::ReservedPort m_held;
