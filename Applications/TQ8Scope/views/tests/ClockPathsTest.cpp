@@ -39,9 +39,9 @@ public:
     void CloseDocumentFrame(CMainDoc*) override {}
     void RefreshControllerFlag(CMainDoc*) override {}
     void SetDocumentControlled(CMainDoc*, TQ8_HANDLE) override {}
-    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept) override
+    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) override
     {
-        return doc->GiveExternalClockRate(rate, kept);
+        return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
     }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { doc->UpdateAllViews(hint); }
     void NotifyAllDocuments(int) override {}
