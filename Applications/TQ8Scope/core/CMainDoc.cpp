@@ -564,14 +564,15 @@ void CMainDoc::CopySettingsToDevices(bool all)
     }
     // Only boards with a document can take the settings.
     std::erase_if(list, [this](TQ8_HANDLE h) { return h == m_device || !DocumentOf(h); });
-    // A recording board keeps the settings its files are described with.
-    const CDeviceManagerTQ8::HandleList left = TakeOutRecordingBoards(*m_devices, list);
+    // A recording board keeps the settings its files are described with, an
+    // acquiring one those it samples with.
+    const CDeviceManagerTQ8::HandleList left = TakeOutBusyBoards(*m_devices, list);
     if (list.empty() && left.empty()) {
         vlt::ErrorBeep();
         return;
     }
     // A master whose slave records keeps the clock the slave records at.
-    std::wstring notCopied = RecordingBoardsText(left, L"; ");
+    std::wstring notCopied = BusyBoardsText(*m_devices, left, L"; ");
     for (TQ8_HANDLE h : list) {
         std::wstring refused;
         const int32_t result = DocumentOf(h)->CopySettingsFrom(*this, &refused);

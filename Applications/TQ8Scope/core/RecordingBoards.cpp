@@ -12,40 +12,6 @@
 namespace {
 constexpr wchar_t kRecordingText[] = L"this device is currently in a data recording";
 
-bool Records(const CDeviceManagerTQ8& devices, TQ8_HANDLE board)
-{
-    const CMainDoc* doc = devices.GetDocument(board);
-    return doc && doc->IsRecording();
-}
-} // namespace
-
-CDeviceManagerTQ8::HandleList RecordingBoardsAmong(const CDeviceManagerTQ8& devices,
-                                                   const CDeviceManagerTQ8::HandleList& boards)
-{
-    CDeviceManagerTQ8::HandleList recording;
-    for (TQ8_HANDLE board : boards)
-        if (Records(devices, board) && std::find(recording.begin(), recording.end(), board) == recording.end())
-            recording.push_back(board);
-    return recording;
-}
-
-CDeviceManagerTQ8::HandleList TakeOutRecordingBoards(const CDeviceManagerTQ8& devices,
-                                                     CDeviceManagerTQ8::HandleList& boards)
-{
-    CDeviceManagerTQ8::HandleList taken = RecordingBoardsAmong(devices, boards);
-    std::erase_if(boards, [&](TQ8_HANDLE board) { return Records(devices, board); });
-    return taken;
-}
-
-std::wstring RecordingBoardsText(const CDeviceManagerTQ8::HandleList& boards, const wchar_t* separator)
-{
-    std::wstring text;
-    for (TQ8_HANDLE board : boards)
-        text += (text.empty() ? L"" : separator) + ErrorBoxNamePrefix(board) + kRecordingText;
-    return text;
-}
-
-namespace {
 bool IsBusy(const CDeviceManagerTQ8& devices, TQ8_HANDLE board)
 {
     const CMainDoc* doc = devices.GetDocument(board);
@@ -77,6 +43,19 @@ CDeviceManagerTQ8::HandleList BusyBoardsWhose(const CDeviceManagerTQ8& devices, 
     return busy;
 }
 } // namespace
+
+CDeviceManagerTQ8::HandleList TakeOutBusyBoards(const CDeviceManagerTQ8& devices, CDeviceManagerTQ8::HandleList& boards)
+{
+    CDeviceManagerTQ8::HandleList taken;
+    std::erase_if(boards, [&](TQ8_HANDLE board) {
+        if (!IsBusy(devices, board))
+            return false;
+        if (std::find(taken.begin(), taken.end(), board) == taken.end())
+            taken.push_back(board);
+        return true;
+    });
+    return taken;
+}
 
 ClockSet ClockSetOf(const CDeviceManagerTQ8& devices, const CVltHub6Mgr* units, TQ8_HANDLE board)
 {

@@ -10,14 +10,8 @@
 
 class CVltHub6Mgr;
 
-// The boards of the list whose documents record.
-CDeviceManagerTQ8::HandleList RecordingBoardsAmong(const CDeviceManagerTQ8& devices,
-                                                   const CDeviceManagerTQ8::HandleList& boards);
-// Takes the boards whose documents record out of the list; those taken.
-CDeviceManagerTQ8::HandleList TakeOutRecordingBoards(const CDeviceManagerTQ8& devices,
-                                                     CDeviceManagerTQ8::HandleList& boards);
-// Each board's name and that it records, separated; empty for none.
-std::wstring RecordingBoardsText(const CDeviceManagerTQ8::HandleList& boards, const wchar_t* separator);
+// Takes the boards whose documents record or acquire out of the list; those taken.
+CDeviceManagerTQ8::HandleList TakeOutBusyBoards(const CDeviceManagerTQ8& devices, CDeviceManagerTQ8::HandleList& boards);
 
 // What a board samples on: the board, the master whose clock it takes
 // ("Slave #1", "Slave #2"; null otherwise) and the unit whose clock it or
