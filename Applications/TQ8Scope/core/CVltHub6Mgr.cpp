@@ -74,6 +74,21 @@ int32_t GiveRate(CMainDoc* doc, TQ8_HANDLE board, double rate)
     return CMainDoc::GiveExternalClockRate(doc, board, rate);
 }
 
+// The boards that record or acquire on any of the boards' clocks (the boards
+// themselves included), one line each; empty when none does.
+std::wstring BusyBoardsTextOn(const CVltHub6Mgr* manager, const CDeviceManagerTQ8::HandleList& boards)
+{
+    const CDeviceManagerTQ8* devices = manager->GetDeviceManager();
+    if (!devices)
+        return {};
+    CDeviceManagerTQ8::HandleList busy;
+    for (TQ8_HANDLE board : boards)
+        for (TQ8_HANDLE b : BusyBoardsOn(*devices, manager, board, true))
+            if (std::find(busy.begin(), busy.end(), b) == busy.end())
+                busy.push_back(b);
+    return BusyBoardsText(*devices, busy, L"\n");
+}
+
 // A line naming the board and the library's text for code.
 void AddRefusal(std::wstring& refused, int32_t code, TQ8_HANDLE board)
 {
@@ -305,14 +320,9 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
         return true;
     // A board that records or acquires keeps what it samples on: neither it
     // nor a master it samples on is bound or unbound meanwhile.
-    if (CDeviceManagerTQ8* devices = m_manager ? m_manager->GetDeviceManager() : nullptr) {
-        CDeviceManagerTQ8::HandleList busy;
-        for (TQ8_HANDLE board : {m_outputs[index], handle})
-            for (TQ8_HANDLE b : BusyBoardsOn(*devices, m_manager, board, true))
-                if (std::find(busy.begin(), busy.end(), b) == busy.end())
-                    busy.push_back(b);
-        if (!busy.empty()) {
-            m_manager->m_lastError = BusyBoardsText(*devices, busy, L"\n");
+    if (m_manager) {
+        if (std::wstring busy = BusyBoardsTextOn(m_manager, {m_outputs[index], handle}); !busy.empty()) {
+            m_manager->m_lastError = std::move(busy);
             return false;
         }
     }
@@ -666,6 +676,15 @@ int32_t CVltHub6Mgr::ConnectAllLocal()
 
 bool CVltHub6Mgr::RemoveInstance(int32_t id)
 {
+    // Its outputs go with it: not while a board on them, or on a master on
+    // them, records or acquires.
+    if (const CSyncInst* inst = FindInstance(id)) {
+        const CDeviceManagerTQ8::HandleList outputs(std::begin(inst->m_outputs), std::end(inst->m_outputs));
+        if (std::wstring busy = BusyBoardsTextOn(this, outputs); !busy.empty()) {
+            m_lastError = std::move(busy);
+            return false;
+        }
+    }
     auto node = m_instances.extract(id);
     if (node.empty())
         return false;

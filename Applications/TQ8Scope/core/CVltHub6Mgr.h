@@ -144,6 +144,8 @@ public:
     // Local units held after the call; -1 when an object cannot be made.
     int32_t ConnectAllLocal();
 
+    // false when no instance has the id, or (the last error names them)
+    // while a board on its outputs, or on a master there, records or acquires.
     bool RemoveInstance(int32_t id);
     // The next id and the next virtual serial keep their values.
     void RemoveAllInstances();

@@ -739,6 +739,11 @@ TEST_F(ClocksSyncTest, TheUnitHoldsOnlyTheBusyBoardsOnItsClock)
     FormatDeviceErrorText(busy, TQ8_ERR_BUSY, nullptr, s);
     EXPECT_EQ(boxes.LastText(), L"Failed to set HUB3300 clock frequency: " + busy);
     EXPECT_EQ(unitRate(), 800.0);
+    // Nor does its master leave the unit, nor the unit the workspace.
+    EXPECT_FALSE(unit->SetOutputDevice(1, nullptr));
+    EXPECT_EQ(sync->GetLastErrorText(), busy);
+    EXPECT_FALSE(sync->RemoveInstance(unit->GetId()));
+    EXPECT_EQ(unit->FindOutputOfDevice(master.GetDeviceHandle()), 1);
     ASSERT_TRUE(form_test::PumpUntil([&] { return slave.IsIdle(); }));
     slaveShows(800.0);
     Enter(Edit(masterForm, CForm_Clocks::kExternalRateId), "1200");
