@@ -96,17 +96,20 @@ protected:
     // The forms come up once the relations are made, as a window's do.
     void OpenForms()
     {
-        for (Board& b : boards) {
-            b.clocks = std::make_unique<CForm_Clocks>(*b.doc);
-            b.data = std::make_unique<CForm_Data>(*b.doc);
-            b.action = std::make_unique<CForm_Action>(*b.doc);
-            b.panel = std::make_unique<CFormView_Scope>(*b.doc);
-            b.clocks->OnInitialUpdate();
-            b.data->OnInitialUpdate();
-            b.action->OnInitialUpdate();
-            b.panel->OnInitialUpdate();
-            b.doc->NotifyClockChanged(); // the plot takes its rate from the first clock hint
-        }
+        for (Board& b : boards)
+            OpenForms(b);
+    }
+    static void OpenForms(Board& b)
+    {
+        b.clocks = std::make_unique<CForm_Clocks>(*b.doc);
+        b.data = std::make_unique<CForm_Data>(*b.doc);
+        b.action = std::make_unique<CForm_Action>(*b.doc);
+        b.panel = std::make_unique<CFormView_Scope>(*b.doc);
+        b.clocks->OnInitialUpdate();
+        b.data->OnInitialUpdate();
+        b.action->OnInitialUpdate();
+        b.panel->OnInitialUpdate();
+        b.doc->NotifyClockChanged(); // the plot takes its rate from the first clock hint
     }
     FormDoc& Local(uint32_t serial, int32_t masterSlave)
     {
@@ -445,7 +448,7 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
 
     for (int step = 0; step < 300; ++step) {
         Board& b = boards[pick(boards.size())];
-        const int path = int(pick(17));
+        const int path = int(pick(18));
         // A busy board's own pages and commands keep what it samples on out
         // of reach (disabled).
         const auto usable = [&b](const QWidget*) { return b.doc->IsIdle(); };
@@ -498,7 +501,7 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
         case 12: // an acquisition started, or ended
             // (Not one that would not end: on a clock its ADC does not run at,
             // or a slave's, which waits for a trigger its master never sends.)
-            if (b.doc->IsIdle() && !AdcOutOfRange(b.Handle()) && GetAdcClockSourceTQ8(b.Handle(), 1) <= TQ8_CLOCK_EXTERNAL) {
+            if (b.doc->IsIdle() && !AdcOutOfRange(b.Handle()) && !b.doc->IsSlave()) {
                 vlt::MessageBoxRecorder answers;
                 answerAtRandom(answers);
                 if (b.doc->StartAcquisition(nullptr))
@@ -531,6 +534,20 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
             if (auto* pll = b.clocks->ItemAs<QCheckBox>(CForm_Clocks::kPllDisableId); usable(pll))
                 pll->click();
             break;
+        case 17: { // the board's window closed, where its frame lets it, and opened again
+            if (b.doc->IsRecording() || !b.doc->BusyBoardsOnItsClock().empty())
+                break;
+            b.clocks.reset();
+            b.data.reset();
+            b.action.reset();
+            b.panel.reset();
+            const TQ8_HANDLE h = b.Handle();
+            b.doc->CloseDocument();
+            b.doc = &NewDoc(h);
+            b.doc->syncManager = sync.get();
+            OpenForms(b);
+            break;
+        }
         case 16: // the board's programming written again
             if (b.doc->IsIdle())
                 b.doc->OnRewriteHardwareSettings();
