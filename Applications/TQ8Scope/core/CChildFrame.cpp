@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr wchar_t kCannotClose[] = L"Cannot close TQ3300; ";
 // Height of the bottom row until the action form gives its own.
 constexpr int kDefaultBottomRowHeight = 220;
 // Width of the action pane until the action form gives its own.
@@ -176,9 +177,19 @@ void CChildFrame::CloseDocument()
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
     if (!m_closed && m_doc && m_doc->IsRecording()) {
-        vlt::ShowMessageBox(L"Cannot close TQ3300; this device is currently in a data recording", MB_ICONERROR, this);
+        vlt::ShowMessageBox(kCannotClose + std::wstring(L"this device is currently in a data recording"), MB_ICONERROR,
+                            this);
         event->ignore();
         return;
+    }
+    // A master leaves its relations with its window: not while a slave on
+    // its clock records or acquires.
+    if (!m_closed && m_doc) {
+        if (const std::wstring busy = m_doc->BusyBoardsOnItsClock(); !busy.empty()) {
+            vlt::ShowMessageBox(kCannotClose + busy, MB_ICONERROR, this);
+            event->ignore();
+            return;
+        }
     }
     if (!m_closed && m_doc && !m_doc->PromptSaveSettings()) {
         event->ignore();

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <QWidget>
+
+#include "CMainDoc.h"
 #include "DocHints.h"
 #include "ErrorBox.h"
 #include "IDeviceManagerHost.h"
@@ -624,10 +627,13 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std:
 
 int32_t CDeviceManagerTQ8::GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept)
 {
+    // Only the documents' routine gives a board its external rate, also to
+    // a board without a document.
     const CDevState* state = FindDevState(board);
-    if (m_host && state && state->Document)
-        return m_host->GiveExternalClockRate(state->Document, board, rate, kept);
-    return SetExternalClockRateTQ8(board, rate);
+    CMainDoc* doc = state ? state->Document : nullptr;
+    if (m_host)
+        return m_host->GiveExternalClockRate(doc, board, rate, kept);
+    return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
 }
 
 int CDeviceManagerTQ8::OnMasterSlaveConfigChanged(TQ8_HANDLE handle, int32_t configuration)

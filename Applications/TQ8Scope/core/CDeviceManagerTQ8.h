@@ -57,6 +57,9 @@ public:
 
     // The host must outlive the manager or be reset to null first.
     void SetHost(IDeviceManagerHost* host) { m_host = host; }
+    // Marks the workspace around the manager modified (through the host);
+    // the sync devices' changes are marked here too.
+    void SetModified();
 
     // ---- Queries
     size_t GetDeviceCount() const { return m_devices.size(); }
@@ -162,7 +165,6 @@ private:
     void UpdateAllDocuments(int hint);
     void RefreshAllControllerFlags();
     void RefreshControllerFlagOf(TQ8_HANDLE handle);
-    void SetModified();
     void NotifyDeviceListChanged();
     int ShowBox(const std::wstring& text, unsigned style);
 

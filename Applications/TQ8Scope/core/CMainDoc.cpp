@@ -51,6 +51,7 @@ constexpr unsigned kActiveDelayMs = 400;
 constexpr wchar_t kLoadFailure[] = L"Failed to load and apply board settings: ";
 constexpr wchar_t kCopyFailure[] = L"Failed to copy hardware settings: ";
 constexpr wchar_t kDefaultsFailure[] = L"Failed to set hardware defaults: ";
+constexpr wchar_t kRewriteFailure[] = L"Failed to rewrite hardware settings: ";
 
 std::wstring CompletionTime()
 {
@@ -274,6 +275,9 @@ void CMainDoc::AfterWorkspaceLoad()
 {
     ReadControllerRoles();
     UpdateAllViews(dochint::kAfterWorkspaceLoad);
+    // The load set the boards' clocks after their views came up (a slave
+    // takes its master's rate): each view shows the rate the board samples at.
+    NotifyClockChanged();
     if (m_childFrame)
         m_childFrame->SelectControlPage(m_wsData.DocActiveView);
 }
@@ -560,14 +564,15 @@ void CMainDoc::CopySettingsToDevices(bool all)
     }
     // Only boards with a document can take the settings.
     std::erase_if(list, [this](TQ8_HANDLE h) { return h == m_device || !DocumentOf(h); });
-    // A recording board keeps the settings its files are described with.
-    const CDeviceManagerTQ8::HandleList left = TakeOutRecordingBoards(*m_devices, list);
+    // A recording board keeps the settings its files are described with, an
+    // acquiring one those it samples with.
+    const CDeviceManagerTQ8::HandleList left = TakeOutBusyBoards(*m_devices, list);
     if (list.empty() && left.empty()) {
         vlt::ErrorBeep();
         return;
     }
     // A master whose slave records keeps the clock the slave records at.
-    std::wstring notCopied = RecordingBoardsText(left, L"; ");
+    std::wstring notCopied = BusyBoardsText(*m_devices, left, L"; ");
     for (TQ8_HANDLE h : list) {
         std::wstring refused;
         const int32_t result = DocumentOf(h)->CopySettingsFrom(*this, &refused);
@@ -600,9 +605,11 @@ void CMainDoc::OnSetPowerupDefaults()
 
 void CMainDoc::OnRewriteHardwareSettings()
 {
+    if (RefuseSlaveClockChange(std::nan(""), kRewriteFailure))
+        return;
     const int32_t result = RewriteHardwareSettingsTQ8(m_device);
     if (result != 0) {
-        ShowDeviceErrorBox(result, L"Failed to rewrite hardware settings: ", nullptr);
+        ShowDeviceErrorBox(result, kRewriteFailure, nullptr);
         return;
     }
     NotifyBoardSettingsChanged();
@@ -1287,8 +1294,7 @@ bool CMainDoc::CheckSlaveAgainstMaster(TQ8_HANDLE device, uint32_t)
             // On its unit's clock the slave cannot take its master's rate: refused with the reason.
             std::wstring kept;
             CMainDoc* slave = device == m_device ? this : DocumentOf(device);
-            const int32_t result =
-                slave ? slave->GiveExternalClockRate(masterRate, &kept) : SetExternalClockRateTQ8(device, masterRate);
+            const int32_t result = GiveExternalClockRate(slave, device, masterRate, &kept);
             if (!kept.empty()) {
                 ShowBox(ErrorBoxNamePrefix(device) + L"Failed to set external clock rate: " + kept, MB_ICONERROR);
                 return false;
@@ -1503,36 +1509,37 @@ bool CMainDoc::IsOnUnitClock() const
 
 int32_t CMainDoc::GiveExternalClockRate(double rate, std::wstring* kept)
 {
-    double unitRate = 0.0;
-    if (!IsOnUnitClock() || FAILED(GetSyncDeviceObject()->GetDeviceClockRate(&unitRate)) || unitRate == rate)
-        return SetExternalClockRateTQ8(m_device, rate);
-    std::wstring unit;
-    if (const CVltHub6Mgr::CSyncInst* inst = SyncManager()->FindInstance(m_syncDeviceId))
-        unit = inst->GetName();
-    const std::wstring reason = L" is on the \"External clock\" of "
-                                + (unit.empty() ? std::wstring(L"its HUB3300-6 device") : unit)
-                                + L" and keeps its rate of " + FormatFrequencyMHz(unitRate) + L", not "
-                                + FormatFrequencyMHz(rate);
-    ShowStatusText(GetDeviceDisplayName() + reason, 0);
-    if (kept)
-        *kept = L"the board" + reason;
-    return SetExternalClockRateTQ8(m_device, unitRate);
+    return GiveExternalClockRate(this, m_device, rate, kept);
 }
 
-// A slave on its master's clock records at the rate its recording started
-// with: the master keeps that clock until the recording ends.
+int32_t CMainDoc::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept)
+{
+    double unitRate = 0.0;
+    if (doc && doc->IsOnUnitClock() && SUCCEEDED(doc->GetSyncDeviceObject()->GetDeviceClockRate(&unitRate))
+        && unitRate != rate) {
+        std::wstring unit;
+        if (const CVltHub6Mgr::CSyncInst* inst = doc->SyncManager()->FindInstance(doc->m_syncDeviceId))
+            unit = inst->GetName();
+        const std::wstring reason = L" is on the \"External clock\" of "
+                                    + (unit.empty() ? std::wstring(L"its HUB3300-6 device") : unit)
+                                    + L" and keeps its rate of " + FormatFrequencyMHz(unitRate) + L", not "
+                                    + FormatFrequencyMHz(rate);
+        doc->ShowStatusText(doc->GetDeviceDisplayName() + reason, 0);
+        if (kept)
+            *kept = L"the board" + reason;
+        rate = unitRate;
+    }
+    return SetExternalClockRateTQ8(board, rate);
+}
+
+// A slave on its master's clock records or acquires at the rate it started
+// with: the master keeps that clock until the slave is idle.
 std::wstring CMainDoc::SlaveClockRefusal(double adcRate, const wchar_t* separator) const
 {
     double now = 0.0;
-    if (!m_devices || !IsMaster() || (GetActualAdcAcqRateTQ8(m_device, &now) == 0 && now == adcRate))
+    if (!m_devices || (GetActualAdcAcqRateTQ8(m_device, &now) == 0 && now == adcRate))
         return {};
-    CDeviceManagerTQ8::HandleList slaves;
-    m_devices->GetSlaves(m_device, slaves);
-    std::erase_if(slaves, [](TQ8_HANDLE slave) {
-        const int32_t source = GetAdcClockSourceTQ8(slave, 1);
-        return source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2;
-    });
-    return RecordingBoardsText(RecordingBoardsAmong(*m_devices, slaves), separator);
+    return BusyBoardsText(*m_devices, BusyBoardsOn(*m_devices, SyncManager(), m_device, false), separator);
 }
 
 bool CMainDoc::RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const
@@ -1715,6 +1722,9 @@ bool CMainDoc::StartFirmwareUpload(const std::wstring& path, bool fromCommandLin
         ShowBox(L"Firmware upload failed: TQ3300 is currently busy", MB_ICONERROR);
         return false;
     }
+    // New firmware reprograms the clock a busy slave samples on.
+    if (RefuseSlaveClockChange(std::nan(""), L"Firmware upload failed: "))
+        return false;
     m_flags = fromCommandLine ? (m_flags | docstate::kFirmwareFromCommandLine)
                               : (m_flags & ~docstate::kFirmwareFromCommandLine);
     CMainFrame* frame = MainFrame();

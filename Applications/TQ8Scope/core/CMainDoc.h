@@ -5,6 +5,7 @@
 // controller of other boards, and handles the board's settings files.
 // It is also the plot's channel arbiter. UI thread only, except the
 // acquisition thread it owns.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,7 @@ public:
     void OnAppNotify(IBoardDocument* sender, int type, void* object) override;
     bool GetCommandState(unsigned id, bool& enabled, bool& checked) const override;
     bool OnCommand(unsigned id) override;
+    std::wstring BusyBoardsOnItsClock() const override { return SlaveClockRefusal(std::nan("")); }
 
     // ---- Views and forms (each registers itself when it is created)
     void AddView(IDocView* view);
@@ -190,11 +192,14 @@ public:
     // asked: the status text says so and kept, when given, receives the
     // reason ("the board is on ..."). The library's result.
     int32_t GiveExternalClockRate(double rate, std::wstring* kept = nullptr);
-    // While a slave on this master's clock ("Slave #1", "Slave #2") records,
-    // a change that would move the clock the master passes on is refused:
-    // the recording slaves, each with the reason, after separator; empty
-    // when the master's ADC may go to adcRate (NaN: a change whose clock is
-    // known only once it is made).
+    // The same for a board that may have no document (doc null): nothing
+    // then keeps a unit's rate on it, as it has no binding of its own.
+    static int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept = nullptr);
+    // While a board that samples on this board's clock (a slave on "Slave #1",
+    // "Slave #2") records or acquires, a change that would move that clock,
+    // or reprogram the board, is refused: the busy boards, each with the
+    // reason, after separator; empty when the board's ADC may go to adcRate
+    // (NaN: a change whose clock is known only once it is made).
     std::wstring SlaveClockRefusal(double adcRate, const wchar_t* separator = L"\n") const;
     // The same, said in a box after prefix; true when refused.
     bool RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const;
@@ -222,7 +227,7 @@ public:
     int LoadSettings(const std::wstring& path);
     // TQ8_ERR_BUSY, with refused (when given) set to SlaveClockRefusal's
     // text, when the copy would move the clock this master passes to a
-    // slave that records.
+    // slave that records or acquires.
     int32_t CopySettingsFrom(CMainDoc& other, std::wstring* refused = nullptr);
     void CopySettingsToDevices(bool all);
     void OnCopySettingsFrom();

@@ -1,5 +1,6 @@
 #include "CVltHub6Mgr.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -61,13 +62,31 @@ double UnitAdcRate(TQ8_HANDLE board, double rate)
 
 // Tells the library the unit's rate as the board's external clock rate,
 // through its document as every external rate is given. A board on a
-// master's clock holds its master's rate there, and keeps it.
+// master's clock holds its master's rate there, and keeps it; a board on its
+// own clock that records or acquires is left alone, and takes the rate when
+// it comes onto the unit's clock (TakeClock).
 int32_t GiveRate(CMainDoc* doc, TQ8_HANDLE board, double rate)
 {
     const int32_t source = GetAdcClockSourceTQ8(board, 1);
-    if (source == TQ8_CLOCK_SLAVE1 || source == TQ8_CLOCK_SLAVE2)
+    if (source == TQ8_CLOCK_SLAVE1 || source == TQ8_CLOCK_SLAVE2
+        || (source != TQ8_CLOCK_EXTERNAL && doc && !doc->IsIdle()))
         return 0;
-    return doc ? doc->GiveExternalClockRate(rate) : SetExternalClockRateTQ8(board, rate);
+    return CMainDoc::GiveExternalClockRate(doc, board, rate);
+}
+
+// The boards that record or acquire on any of the boards' clocks (the boards
+// themselves included), one line each; empty when none does.
+std::wstring BusyBoardsTextOn(const CVltHub6Mgr* manager, const CDeviceManagerTQ8::HandleList& boards)
+{
+    const CDeviceManagerTQ8* devices = manager->GetDeviceManager();
+    if (!devices)
+        return {};
+    CDeviceManagerTQ8::HandleList busy;
+    for (TQ8_HANDLE board : boards)
+        for (TQ8_HANDLE b : BusyBoardsOn(*devices, manager, board, true))
+            if (std::find(busy.begin(), busy.end(), b) == busy.end())
+                busy.push_back(b);
+    return BusyBoardsText(*devices, busy, L"\n");
 }
 
 // A line naming the board and the library's text for code.
@@ -299,6 +318,19 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
         return false;
     if (m_outputs[index] == handle)
         return true;
+    // A board that records or acquires keeps what it samples on: neither it
+    // nor a master it samples on is bound or unbound meanwhile.
+    if (m_manager) {
+        if (std::wstring busy = BusyBoardsTextOn(m_manager, {m_outputs[index], handle}); !busy.empty()) {
+            m_manager->m_lastError = std::move(busy);
+            return false;
+        }
+    }
+    return PutOnOutput(index, handle);
+}
+
+bool CVltHub6Mgr::CSyncInst::PutOnOutput(int index, TQ8_HANDLE handle)
+{
     if (handle) {
         if (GetSyncConfigurationTQ8(handle, 1) != 1)
             return false;
@@ -321,6 +353,8 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
         doc->SetSyncDevice(m_id, index);
         doc->FollowClockChange();
     }
+    if (m_manager)
+        m_manager->SetModified();
     return true;
 }
 
@@ -368,20 +402,14 @@ std::wstring CVltHub6Mgr::CSyncInst::RateRefusals(double rate) const
     return refused;
 }
 
-// A recording board on the unit's clock, bound or a bound board's slave,
-// keeps its rate until its recording ends.
+// A board that samples on the unit's clock, bound or a bound master's slave,
+// keeps its rate while it records or acquires.
 std::wstring CVltHub6Mgr::CSyncInst::RecordingRefusals() const
 {
     CDeviceManagerTQ8* devices = m_manager ? m_manager->GetDeviceManager() : nullptr;
     if (!devices)
         return {};
-    CDeviceManagerTQ8::HandleList clocked;
-    for (int i = 0; i < kOutputCount; ++i)
-        if (GetOutputDocument(i)) {
-            clocked.push_back(m_outputs[i]);
-            devices->GetSlaves(m_outputs[i], clocked);
-        }
-    return RecordingBoardsText(RecordingBoardsAmong(*devices, clocked), L"\n");
+    return BusyBoardsText(*devices, BusyBoardsOnUnit(*devices, *m_manager, m_id), L"\n");
 }
 
 // A master on the unit's clock passes its ADC's clock on to the slaves on
@@ -440,6 +468,8 @@ bool CVltHub6Mgr::CSyncInst::SetClockRate(double rate)
     HRESULT hr = m_object ? m_object->SetDeviceClockRate(rate) : E_POINTER;
     std::wstring refused;
     if (SUCCEEDED(hr)) {
+        if (m_manager)
+            m_manager->SetModified();
         refused = GiveRateToBoards(rate);
         hr = m_object->SynchronizeExternal();
     }
@@ -540,6 +570,7 @@ int32_t CVltHub6Mgr::AddInstance(IVltHUB6* object)
         const int32_t id = m_nextId;
         m_instances.emplace(id, CSyncInst(this, id, object));
         ++m_nextId;
+        SetModified();
         return id;
     } catch (const std::bad_alloc&) {
         return 0;
@@ -645,10 +676,22 @@ int32_t CVltHub6Mgr::ConnectAllLocal()
 
 bool CVltHub6Mgr::RemoveInstance(int32_t id)
 {
+    // Its outputs go with it: not while a board on them, or on a master on
+    // them, records or acquires.
+    if (const CSyncInst* inst = FindInstance(id)) {
+        const CDeviceManagerTQ8::HandleList outputs(std::begin(inst->m_outputs), std::end(inst->m_outputs));
+        if (std::wstring busy = BusyBoardsTextOn(this, outputs); !busy.empty()) {
+            m_lastError = std::move(busy);
+            return false;
+        }
+    }
     auto node = m_instances.extract(id);
+    if (node.empty())
+        return false;
+    SetModified();
     // The instance ends here, after it has left the map, so that documents
     // told of the unbinding no longer find it.
-    return !node.empty();
+    return true;
 }
 
 void CVltHub6Mgr::RemoveAllInstances()
@@ -665,7 +708,7 @@ void CVltHub6Mgr::DetachDevice(TQ8_HANDLE handle)
     for (auto& [id, inst] : m_instances) {
         const int index = inst.FindOutputOfDevice(handle);
         if (index != -1)
-            inst.SetOutputDevice(index, nullptr);
+            inst.PutOnOutput(index, nullptr);
     }
 }
 
@@ -692,6 +735,7 @@ bool CVltHub6Mgr::ShowDeviceSettings(int32_t id, QWidget* owner, DISPID initialP
     const CSyncInst* shown = FindInstance(id);
     if (FAILED(object->GetDeviceClockRate(&after)) || after == before || !shown)
         return true;
+    SetModified();
     if (const std::wstring refused = shown->RateRefusals(after); !refused.empty())
         RefuseDeviceRate(*shown, before, after, refused, owner);
     else
@@ -757,6 +801,12 @@ bool CVltHub6Mgr::SetInstanceSettings(int32_t id, const std::string& xml)
         return false;
     }
     return true;
+}
+
+void CVltHub6Mgr::SetModified()
+{
+    if (m_devices)
+        m_devices->SetModified();
 }
 
 void CVltHub6Mgr::OnDeviceSettingsChanged(int32_t id)

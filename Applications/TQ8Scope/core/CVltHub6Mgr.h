@@ -58,7 +58,9 @@ public:
         // already bound to another output of this or another unit, or cannot
         // run at the unit's rate (then the manager's last error text names
         // the board with the library's text), or is a master whose clock
-        // would move under a recording slave (the text names the slave).
+        // would move under a recording slave, or when the board or the board
+        // it leaves the output to is one a busy board samples on (the text
+        // names the busy boards).
         bool SetOutputDevice(int index, TQ8_HANDLE handle);
         // Sets the unit's clock, tells the bound boards and synchronizes.
         // false when the unit failed, or when a bound board refused the
@@ -72,8 +74,9 @@ public:
         // those that record or have a slave that records (RecordingRefusals);
         // empty when all can.
         std::wstring RateRefusals(double rate) const;
-        // The bound boards and their slaves that record, one line each;
-        // empty when none does.
+        // The boards that sample on the unit's clock (bound on "External
+        // clock", or on such a master's) and record or acquire, one line
+        // each; empty when none does.
         std::wstring RecordingRefusals() const;
         // The library's code for the rate the unit's clock would give the
         // board's ADC on that source and those dividers when the board does
@@ -89,6 +92,9 @@ public:
     private:
         friend class CVltHub6Mgr;
         CMainDoc* DocumentOf(TQ8_HANDLE handle) const;
+        // SetOutputDevice's rules but the busy boards': a board that leaves
+        // the workspace leaves its output whatever it was.
+        bool PutOnOutput(int index, TQ8_HANDLE handle);
         bool TakeRate(TQ8_HANDLE board);
         void AddSlaveRefusals(std::wstring& refused, TQ8_HANDLE master, double rate) const;
         // The refusing boards, one line each with the library's text.
@@ -138,6 +144,8 @@ public:
     // Local units held after the call; -1 when an object cannot be made.
     int32_t ConnectAllLocal();
 
+    // false when no instance has the id, or (the last error names them)
+    // while a board on its outputs, or on a master there, records or acquires.
     bool RemoveInstance(int32_t id);
     // The next id and the next virtual serial keep their values.
     void RemoveAllInstances();
@@ -159,6 +167,9 @@ public:
     virtual void OnDeviceSettingsChanged(int32_t id);
 
 private:
+    // Every change the manager makes to its units, their rates and bindings
+    // is one to the workspace.
+    void SetModified();
     void SetObjectError(IVltHUB6* object, const wchar_t* context = nullptr);
     // Puts the unit's previous rate back after a refusal and shows the box;
     // when the unit keeps the refused rate the box says so with its reason.

@@ -985,9 +985,9 @@ void CWorkspaceTQ8::SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller)
         doc->SetControlled(controller);
 }
 
-int32_t CWorkspaceTQ8::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept)
+int32_t CWorkspaceTQ8::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept)
 {
-    return doc->GiveExternalClockRate(rate, kept);
+    return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
 }
 
 void CWorkspaceTQ8::UpdateDocumentViews(CMainDoc* doc, int hint)

@@ -20,7 +20,8 @@ public:
     virtual void RefreshControllerFlag(CMainDoc* doc) = 0;
     // CMainDoc::SetControlled: controller is the board's new controller or null.
     virtual void SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller) = 0;
-    // CMainDoc::GiveExternalClockRate on the board's document.
+    // CMainDoc::GiveExternalClockRate on the board and its document (null
+    // for a board without one).
     virtual int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) = 0;
     // The document updates all its views with the hint.
     virtual void UpdateDocumentViews(CMainDoc* doc, int hint) = 0;

@@ -1,5 +1,7 @@
 #include "CForm_Clocks.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -35,6 +37,7 @@ constexpr wchar_t kExternalRateFailure[] = L"Failed to set external clock rate: 
 constexpr wchar_t kSourceFailure[] = L"Failed to change ADC clock source: ";
 constexpr wchar_t kInternalRateFailure[] = L"Failed to set internal clock rate: ";
 constexpr wchar_t kDividersFailure[] = L"Failed to set clock dividers: ";
+constexpr wchar_t kResetDcmsFailure[] = L"Failed to reset DCMs: ";
 
 QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -129,9 +132,15 @@ void CForm_Clocks::CreateControls()
         OnRateChanged(kEditingExternalRate, L"Editing external clock rate. Press ENTER to apply changes");
     });
     connect(m_source, &QComboBox::activated, this, &CForm_Clocks::OnClockSource);
-    connect(m_reference, &QComboBox::activated, this, [this] { ApplyComboSetting(m_reference, kReference); });
+    connect(m_reference, &QComboBox::activated, this, [this] {
+        if (!RefusedForBusySlaves(kReference.failurePrefix))
+            ApplyComboSetting(m_reference, kReference);
+    });
     connect(m_dividers, &QComboBox::activated, this, &CForm_Clocks::OnDividers);
-    connect(pll, &QCheckBox::clicked, this, [this, pll] { ApplyCheckSetting(pll, kPllDisable); });
+    connect(pll, &QCheckBox::clicked, this, [this, pll] {
+        if (!RefusedForBusySlaves(kPllDisable.failurePrefix))
+            ApplyCheckSetting(pll, kPllDisable);
+    });
     connect(dcm, &QCheckBox::clicked, this, [this, dcm] { ApplyCheckSetting(dcm, kDcmOverride); });
     connect(resetDcms, &QPushButton::clicked, this, &CForm_Clocks::OnResetDcms);
 }
@@ -519,9 +528,19 @@ const CVltHub6Mgr::CSyncInst* CForm_Clocks::SyncUnit() const
     return manager ? manager->FindInstance(doc.GetSyncDeviceId()) : nullptr;
 }
 
+bool CForm_Clocks::RefusedForBusySlaves(const wchar_t* prefix)
+{
+    if (!GetDocument().RefuseSlaveClockChange(std::nan(""), prefix))
+        return false;
+    Refresh();
+    return true;
+}
+
 void CForm_Clocks::OnResetDcms()
 {
-    if (CheckResult(SyncFirmwareToAdcClockTQ8(GetDeviceHandle(), 1), L"Failed to reset DCMs: ", true))
+    if (RefusedForBusySlaves(kResetDcmsFailure))
+        return;
+    if (CheckResult(SyncFirmwareToAdcClockTQ8(GetDeviceHandle(), 1), kResetDcmsFailure, true))
         ShowStatus(L"DCMs reset");
 }
 

@@ -100,6 +100,9 @@ private:
     // True, with the box shown, when the clock the settings give would move
     // the one this master passes to a slave that records.
     bool RefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix) const;
+    // The reference, the PLL and the DCMs reprogram the clock that busy
+    // slaves sample on: refused in a box after prefix, the page put back.
+    bool RefusedForBusySlaves(const wchar_t* prefix);
     // The same for a typed rate; a refused one gives the field its current
     // rate back and ends the editing text.
     bool TypedRateRefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix, QLineEdit* edit,

@@ -34,6 +34,8 @@ constexpr CSettingFormView::ChoiceSetting kDcmOverride{GetAutoDcmResetOverrideTQ
                                                        L"Auto DCM reset override updated",
                                                        L"Failed to set auto DCM reset override: ", true, true};
 constexpr wchar_t kWriteFailed[] = L"Failed to write device register: ";
+constexpr wchar_t kResyncFailure[] = L"Failed to resynch CG clock outputs: ";
+constexpr wchar_t kResetDcmsFailure[] = L"Failed to reset DCMs: ";
 constexpr uint32_t kRamBypassReg = 6;
 constexpr uint32_t kAdcSyncReg = 5;
 constexpr uint32_t kAdcSyncBit = 0x10000000;
@@ -252,12 +254,17 @@ QWidget* CForm_Troubleshooting::CreateCommandGroup()
     connect(newVirtual, &QPushButton::clicked, this, &CForm_Troubleshooting::OnNewVirtualDevice);
     connect(registerIo, &QPushButton::clicked, this, [this] { GetDocument().OnSerialDeviceRegisterIo(); });
     connect(registerCache, &QPushButton::clicked, this, [this] { GetDocument().OnViewRegisterCache(); });
+    // Both reprogram the clock that busy slaves sample on.
     connect(resync, &QPushButton::clicked, this, [this] {
-        if (CheckResult(ResyncClockOutputsTQ8(GetDeviceHandle()), L"Failed to resynch CG clock outputs: ", true))
+        if (GetDocument().RefuseSlaveClockChange(std::nan(""), kResyncFailure))
+            return;
+        if (CheckResult(ResyncClockOutputsTQ8(GetDeviceHandle()), kResyncFailure, true))
             ShowStatus(L"CG outputs synchronized");
     });
     connect(resetDcms, &QPushButton::clicked, this, [this] {
-        if (CheckResult(SyncFirmwareToAdcClockTQ8(GetDeviceHandle(), 1), L"Failed to reset DCMs: ", true))
+        if (GetDocument().RefuseSlaveClockChange(std::nan(""), kResetDcmsFailure))
+            return;
+        if (CheckResult(SyncFirmwareToAdcClockTQ8(GetDeviceHandle(), 1), kResetDcmsFailure, true))
             ShowStatus(L"DCMs reset");
     });
     connect(syncAdcs, &QPushButton::clicked, this, &CForm_Troubleshooting::OnSynchronizeAdcs);

@@ -380,7 +380,10 @@ void CSyncMgrDlg::OnAddVirtual()
 void CSyncMgrDlg::OnDisconnect()
 {
     const int32_t id = GetSelectedId();
+    m_manager.SetLastErrorText(nullptr);
     if (id == 0 || !m_manager.RemoveInstance(id)) {
+        if (!m_manager.GetLastErrorText().empty())
+            vlt::ShowMessageBox(m_manager.GetLastErrorText(), MB_ICONERROR, this);
         RefillFromManager();
         return;
     }

@@ -807,8 +807,9 @@ TEST_F(MainDocTest, AppNotificationsBecomeHints)
     for (const int type : {appnotify::kPlotOptions, appnotify::kDeviceList, appnotify::kBeforeWorkspaceSave,
                            appnotify::kAfterWorkspaceLoad, 9})
         doc.OnAppNotify(nullptr, type, nullptr);
+    // After a load, the views show the rate the board samples at.
     EXPECT_EQ(doc.hints, (std::vector<int>{dochint::kPlotOptions, dochint::kDeviceList, dochint::kBeforeWorkspaceSave,
-                                           dochint::kAfterWorkspaceLoad}));
+                                           dochint::kAfterWorkspaceLoad, dochint::kClock}));
 }
 
 TEST_F(MainDocTest, AfterWorkspaceLoadTakesTheRolesFromTheDeviceManager)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "CDeviceManagerTQ8.h"
+#include "CMainDoc.h"
 #include "IDeviceManagerHost.h"
 #include "TQ8Sim.h"
 #include "TQ8_64.h"
@@ -70,9 +71,9 @@ public:
     }
     void RefreshControllerFlag(CMainDoc* doc) override { ++controllerRefreshes[doc]; }
     void SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller) override { controlledOf[doc] = controller; }
-    int32_t GiveExternalClockRate(CMainDoc*, TQ8_HANDLE board, double rate, std::wstring*) override
+    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) override
     {
-        return SetExternalClockRateTQ8(board, rate);
+        return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
     }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { hints[doc].push_back(hint); }
     void NotifyAllDocuments(int type) override { notifications.push_back(type); }

@@ -6,19 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 
 namespace {
 
-TEST(ExternalRatePath, OnlyTheDocumentAndItsFallbacksCallTheLibrary)
+TEST(ExternalRatePath, OnlyTheDocumentsRoutineCallsTheLibrary)
 {
     namespace fs = std::filesystem;
-    // The document's routine, and the device manager and the unit for a board
-    // without a document or a unit without a device manager.
-    const std::set<std::string> allowed{"CMainDoc.cpp", "CDeviceManagerTQ8.cpp", "CVltHub6Mgr.cpp"};
     const fs::path applications = fs::path(QT_TESTCASE_SOURCEDIR).parent_path().parent_path();
-    size_t scanned = 0;
+    size_t scanned = 0, calls = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(applications)) {
         const fs::path& path = entry.path();
         if (!entry.is_regular_file() || path.extension() != ".cpp" || path.parent_path().filename() == "tests")
@@ -26,10 +22,14 @@ TEST(ExternalRatePath, OnlyTheDocumentAndItsFallbacksCallTheLibrary)
         ++scanned;
         std::ifstream in(path);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find("SetExternalClockRateTQ8(") != std::string::npos) {
-            EXPECT_TRUE(allowed.count(path.filename().string())) << path << " sets an external rate itself";
+        for (size_t at = text.find("SetExternalClockRateTQ8("); at != std::string::npos;
+             at = text.find("SetExternalClockRateTQ8(", at + 1)) {
+            ++calls;
+            EXPECT_EQ(path.filename(), "CMainDoc.cpp") << path << " sets an external rate itself";
         }
     }
+    // The routine's one call.
+    EXPECT_EQ(calls, 1u);
     EXPECT_GT(scanned, 100u);
 }
 

@@ -336,6 +336,12 @@ TEST_F(ShellTest, DocumentWindowDoesNotCloseWhileRecording)
     EXPECT_EQ(boxes.LastText(), L"Cannot close TQ3300; this device is currently in a data recording");
     EXPECT_EQ(docs[0]->closed, 0);
     docs[0]->flags &= ~docstate::kRecording;
+    // Nor while a board on its clock (a master's slave) records.
+    docs[0]->busyOnClock = L"TQ3300-4 #92: this device is currently in a data recording";
+    EXPECT_FALSE(child->close());
+    EXPECT_EQ(boxes.LastText(), L"Cannot close TQ3300; TQ3300-4 #92: this device is currently in a data recording");
+    EXPECT_EQ(docs[0]->closed, 0);
+    docs[0]->busyOnClock.clear();
     EXPECT_TRUE(child->close());
     EXPECT_EQ(docs[0]->closed, 1);
 }

@@ -39,6 +39,7 @@ public:
         vlt::PostAppMessage(m_app.GetMainFrame(), WM_APP + 2);
     }
     void CloseDocument() override { ++closed; }
+    std::wstring BusyBoardsOnItsClock() const override { return busyOnClock; }
     void OnAppNotify(IBoardDocument*, int type, void*) override { notifications.push_back(type); }
     bool GetCommandState(unsigned id, bool& enabled, bool& checked) const override
     {
@@ -69,6 +70,7 @@ public:
     int starts = 0;
     int applied = 0;
     int closed = 0;
+    std::wstring busyOnClock; // the boards busy on its clock, as the document names them
     std::vector<int> notifications;
     std::map<unsigned, CommandState> commandStates; // commands the document serves
     std::vector<unsigned> commands;                  // commands it ran

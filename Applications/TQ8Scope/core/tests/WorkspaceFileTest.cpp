@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
+#include <utility>
 
+#include <QDoubleSpinBox>
 #include <QTest>
 
 #include "AtomicFile.h"
@@ -18,6 +21,7 @@
 #include "CMainFrame.h"
 #include "CRecParamsManager.h"
 #include "CWorkspaceTQ8.h"
+#include "DevMgrTestSupport.h"
 #include "DocTestSupport.h"
 #include "FileDialog.h"
 #include "IDocView.h"
@@ -861,6 +865,46 @@ TEST_F(WorkspaceSyncTest, TheVirtualBoardOfTheSwitchesCanBeBoundToOutputOne)
     EXPECT_TRUE(Devices().GetDocument(boards.front())->HasSyncOutput());
 }
 
+// Each change the sync manager makes is one to the workspace: opening
+// another workspace asks first.
+TEST_F(WorkspaceSyncTest, TheSyncManagersChangesMarkTheWorkspaceModified)
+{
+    AddSyncBoard(7001);
+    ASSERT_TRUE(app->StartUp({}));
+    SaveText("a.tq8ws");
+    int32_t id = 0;
+    const auto unit = [&] { return Sync().FindInstance(id); };
+    const std::pair<const char*, std::function<bool()>> changes[] = {
+        {"Add Virtual", [&] { return (id = Sync().AddVirtual()) != 0; }},
+        {"binding", [&] { return unit()->SetOutputDevice(0, Board(7001)); }},
+        {"the unit's rate", [&] { return unit()->SetClockRate(1200.0); }},
+        {"Hardware Settings",
+         [&] {
+             devmgr_test::DialogAnswer answer([](QDialog* dlg) {
+                 if (auto* spin = dlg->findChild<QDoubleSpinBox*>("clockRate"))
+                     spin->setValue(1000.0);
+                 dlg->accept();
+             });
+             return Sync().ShowDeviceSettings(id, nullptr, 0);
+         }},
+        {"unbinding", [&] { return unit()->SetOutputDevice(0, nullptr); }},
+        {"Disconnect", [&] { return Sync().RemoveInstance(id); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Ws().SetModified(false);
+        ASSERT_TRUE(change());
+        EXPECT_TRUE(Ws().IsModified());
+    }
+    boxes.QueueAnswer(IDCANCEL);
+    auto dialog = vlt::SetFileDialogHandler(
+        [&](const vlt::FileDialogRequest&) { return std::optional<std::wstring>(WPath("a.tq8ws")); });
+    app->OnFileOpenWorkspace();
+    vlt::SetFileDialogHandler(dialog);
+    EXPECT_EQ(boxes.LastText(), L"Current workspace has been modified. Save changes before loading new workspace?");
+    EXPECT_TRUE(Ws().IsModified());
+}
+
 TEST_F(WorkspaceSyncTest, OutputSixIsIgnoredAndAFailedSettingsTextSavesNothing)
 {
     AddSyncBoard(7001);
@@ -868,6 +912,7 @@ TEST_F(WorkspaceSyncTest, OutputSixIsIgnoredAndAFailedSettingsTextSavesNothing)
     std::string settings;
     const int32_t id = Sync().AddVirtual();
     ASSERT_TRUE(Sync().GetInstanceSettings(id, settings));
+    boxes.QueueAnswer(IDNO); // the unit added is not saved
     ASSERT_TRUE(LoadText(File("<Devices><Device Sn=\"7001\" ><LibSettings>" + LibSettings(Board(7001))
                               + "</LibSettings></Device></Devices><SyncDevices><SyncDevice Sn=\"6005\" Virtual=\"1\" >"
                                 "<LibSettings>"

@@ -382,6 +382,25 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     master.OnSetPowerupDefaults();
     EXPECT_EQ(boxes.LastText(), L"Failed to set hardware defaults: " + refused);
     EXPECT_EQ(internalRate(), 400.0);
+    // The reference, the PLL, the DCMs, the programming and the firmware too.
+    Choose(Combo(form, CForm_Clocks::kReferenceId), 1);
+    EXPECT_EQ(boxes.LastText(), L"Failed to change ADC clock reference: " + refused);
+    EXPECT_EQ(GetInternalAdcClockReferenceTQ8(m, 1), 0);
+    EXPECT_EQ(Combo(form, CForm_Clocks::kReferenceId)->currentIndex(), 0);
+    form.ItemAs<QCheckBox>(CForm_Clocks::kPllDisableId)->click();
+    EXPECT_EQ(boxes.LastText(), L"Failed to set PLL disable: " + refused);
+    EXPECT_EQ(_GetPllDisableTQ8(m, 1), 0);
+    EXPECT_FALSE(form.ItemAs<QCheckBox>(CForm_Clocks::kPllDisableId)->isChecked());
+    form.ItemAs<QPushButton>(CForm_Clocks::kResetDcmsId)->click();
+    EXPECT_EQ(boxes.LastText(), L"Failed to reset DCMs: " + refused);
+    master.OnRewriteHardwareSettings();
+    EXPECT_EQ(boxes.LastText(), L"Failed to rewrite hardware settings: " + refused);
+    const CMainDoc::ToolWindowFactories saved = CMainDoc::Factories();
+    CMainDoc::Factories().firmwareUpload = [](CMainDoc&, const std::wstring&, QWidget*) -> QWidget* { return nullptr; };
+    EXPECT_FALSE(master.StartFirmwareUpload(file, false));
+    CMainDoc::Factories() = saved;
+    EXPECT_EQ(boxes.LastText(), L"Firmware upload failed: " + refused);
+    EXPECT_EQ(boxes.Count(), 10u);
 
     ASSERT_TRUE(slave.EndRecordingSession(nullptr));
     doc_test::MainDocTest::ExpectRecordedAsTheBoardSamples(folder + L"/slave.rd8", s);
@@ -392,7 +411,9 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
     EXPECT_EQ(master.CopySettingsFrom(other), 0);
     EXPECT_EQ(internalRate(), 800.0);
-    EXPECT_EQ(boxes.Count(), 5u);
+    Choose(Combo(form, CForm_Clocks::kReferenceId), 1);
+    EXPECT_EQ(GetInternalAdcClockReferenceTQ8(m, 1), 1);
+    EXPECT_EQ(boxes.Count(), 10u);
 }
 
 #ifdef HUB6COM_LIBRARY_PATH
@@ -660,6 +681,75 @@ TEST_F(ClocksSyncTest, ASlaveSourceIsNotHeldToTheUnitsRate)
     ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);
     EXPECT_EQ(rate, 1000.0);
     EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("Master: 1000.000"));
+}
+
+// The unit holds only the boards that sample on its clock while they record
+// or acquire: a bound board on its own clock records on; a slave on a bound
+// master's clock that acquires keeps the unit's rate, and takes it once idle.
+TEST_F(ClocksSyncTest, TheUnitHoldsOnlyTheBusyBoardsOnItsClock)
+{
+    FormDoc& own = NewLocalDoc(82, [](TQ8SIM_BOARD_DESC& d) { d.syncConfig = 1; });
+    FormDoc& master = NewLocalDoc(83, [](TQ8SIM_BOARD_DESC& d) {
+        d.masterSlave = 1;
+        d.syncConfig = 1;
+    });
+    FormDoc& slave = NewLocalDoc(84, [](TQ8SIM_BOARD_DESC& d) { d.masterSlave = 2; });
+    const TQ8_HANDLE s = slave.GetDeviceHandle();
+    for (FormDoc* doc : {&own, &master, &slave})
+        doc->syncManager = sync.get();
+    devices->BuildMasterSlaveRelations();
+    CVltHub6Mgr::CSyncInst* unit = sync->FindInstance(sync->AddVirtual());
+    ASSERT_TRUE(unit->SetClockRate(1000.0));
+    ASSERT_TRUE(unit->SetOutputDevice(0, own.GetDeviceHandle()));
+    ASSERT_TRUE(unit->SetOutputDevice(1, master.GetDeviceHandle()));
+    ASSERT_EQ(SetAdcClockSourceTQ8(master.GetDeviceHandle(), TQ8_CLOCK_EXTERNAL), 0);
+    ASSERT_EQ(SetAdcClockSourceTQ8(s, TQ8_CLOCK_SLAVE1), 0);
+    ASSERT_EQ(SetExternalClockRateTQ8(s, 1000.0), 0);
+    CForm_Clocks& masterForm = NewForm(master);
+    CForm_Clocks slaveClocks(slave);
+    slaveClocks.OnInitialUpdate();
+    CForm_Action slaveAction(slave);
+    slaveAction.OnInitialUpdate();
+    const auto unitRate = [&] {
+        double rate = 0.0;
+        unit->GetObject()->GetDeviceClockRate(&rate);
+        return rate;
+    };
+    const auto slaveShows = [&](double rate) {
+        double external = 0.0;
+        GetExternalClockRateTQ8(s, &external, 1);
+        EXPECT_EQ(external, rate);
+        EXPECT_EQ(qobject_cast<QLabel*>(slaveAction.Item(CForm_Action::kRateId))->text(),
+                  ToQt(FormatFrequencyMHz(rate)));
+    };
+
+    ScratchDir dir;
+    CRecParamsManager manager;
+    ASSERT_TRUE(doc_test::MainDocTest::StartRecording(manager, own, vlt::Utf8ToWide(dir.Str()), L"own.rd8"))
+        << vlt::WideToUtf8(boxes.LastText());
+    Enter(Edit(masterForm, CForm_Clocks::kExternalRateId), "800");
+    EXPECT_EQ(boxes.Count(), 0u) << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_EQ(unitRate(), 800.0);
+    slaveShows(800.0);
+    ASSERT_TRUE(own.EndRecordingSession(nullptr));
+
+    ASSERT_TRUE(slave.StartAcquisition(nullptr)) << vlt::WideToUtf8(boxes.LastText());
+    Enter(Edit(masterForm, CForm_Clocks::kExternalRateId), "1200");
+    std::wstring busy;
+    FormatDeviceErrorText(busy, TQ8_ERR_BUSY, nullptr, s);
+    EXPECT_EQ(boxes.LastText(), L"Failed to set HUB3300 clock frequency: " + busy);
+    EXPECT_EQ(unitRate(), 800.0);
+    // Nor does its master leave the unit, nor the unit the workspace.
+    EXPECT_FALSE(unit->SetOutputDevice(1, nullptr));
+    EXPECT_EQ(sync->GetLastErrorText(), busy);
+    EXPECT_FALSE(sync->RemoveInstance(unit->GetId()));
+    EXPECT_EQ(unit->FindOutputOfDevice(master.GetDeviceHandle()), 1);
+    ASSERT_TRUE(form_test::PumpUntil([&] { return slave.IsIdle(); }));
+    slaveShows(800.0);
+    Enter(Edit(masterForm, CForm_Clocks::kExternalRateId), "1200");
+    EXPECT_EQ(unitRate(), 1200.0);
+    slaveShows(1200.0);
+    EXPECT_EQ(boxes.Count(), 1u);
 }
 
 // Interleaved, the ADC needs 500 MHz from the unit: the Data form says the

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <random>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include "FormTestSupport.h"
 #include "Hub6Library.h"
 #include "IDeviceManagerHost.h"
+#include "MainDocFixture.h"
 #include "TextConv.h"
 #include "ValueFormat.h"
 
@@ -39,9 +42,9 @@ public:
     void CloseDocumentFrame(CMainDoc*) override {}
     void RefreshControllerFlag(CMainDoc*) override {}
     void SetDocumentControlled(CMainDoc*, TQ8_HANDLE) override {}
-    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE, double rate, std::wstring* kept) override
+    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) override
     {
-        return doc->GiveExternalClockRate(rate, kept);
+        return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
     }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { doc->UpdateAllViews(hint); }
     void NotifyAllDocuments(int) override {}
@@ -93,17 +96,20 @@ protected:
     // The forms come up once the relations are made, as a window's do.
     void OpenForms()
     {
-        for (Board& b : boards) {
-            b.clocks = std::make_unique<CForm_Clocks>(*b.doc);
-            b.data = std::make_unique<CForm_Data>(*b.doc);
-            b.action = std::make_unique<CForm_Action>(*b.doc);
-            b.panel = std::make_unique<CFormView_Scope>(*b.doc);
-            b.clocks->OnInitialUpdate();
-            b.data->OnInitialUpdate();
-            b.action->OnInitialUpdate();
-            b.panel->OnInitialUpdate();
-            b.doc->NotifyClockChanged(); // the plot takes its rate from the first clock hint
-        }
+        for (Board& b : boards)
+            OpenForms(b);
+    }
+    static void OpenForms(Board& b)
+    {
+        b.clocks = std::make_unique<CForm_Clocks>(*b.doc);
+        b.data = std::make_unique<CForm_Data>(*b.doc);
+        b.action = std::make_unique<CForm_Action>(*b.doc);
+        b.panel = std::make_unique<CFormView_Scope>(*b.doc);
+        b.clocks->OnInitialUpdate();
+        b.data->OnInitialUpdate();
+        b.action->OnInitialUpdate();
+        b.panel->OnInitialUpdate();
+        b.doc->NotifyClockChanged(); // the plot takes its rate from the first clock hint
     }
     FormDoc& Local(uint32_t serial, int32_t masterSlave)
     {
@@ -123,6 +129,12 @@ protected:
     {
         double rate = 0.0;
         get(h, &rate, 1);
+        return rate;
+    }
+    static double Actual(TQ8_HANDLE h)
+    {
+        double rate = 0.0;
+        GetActualAdcAcqRateTQ8(h, &rate);
         return rate;
     }
     static double Effective(TQ8_HANDLE h)
@@ -168,8 +180,78 @@ protected:
         }
     }
 
+    // What a busy board samples on, taken when it started: its source and
+    // rates, the master it samples on with that master's clock and binding,
+    // and its unit's binding and rate.
+    struct Sampled {
+        int32_t source = 0;
+        double actual = 0.0, effective = 0.0;
+        TQ8_HANDLE master = nullptr;
+        int32_t masterSource = 0;
+        double masterActual = 0.0;
+        int boundAt = -1, masterBoundAt = -1;
+        double unitRate = 0.0;
+    };
+    // The same clock, from the same boards; a master may change its source
+    // to one at the same rate.
+    static bool SameClock(const Sampled& a, const Sampled& b)
+    {
+        return a.source == b.source && a.actual == b.actual && a.effective == b.effective && a.master == b.master
+               && a.masterActual == b.masterActual && a.boundAt == b.boundAt && a.masterBoundAt == b.masterBoundAt
+               && (a.unitRate == 0.0 || b.unitRate == 0.0 || a.unitRate == b.unitRate);
+    }
+    Sampled SampledNow(TQ8_HANDLE h) const
+    {
+        Sampled s;
+        s.source = GetAdcClockSourceTQ8(h, 1);
+        s.actual = Actual(h);
+        s.effective = Effective(h);
+        s.boundAt = unit->FindOutputOfDevice(h);
+        if (s.source == TQ8_CLOCK_SLAVE1 || s.source == TQ8_CLOCK_SLAVE2) {
+            s.master = devices->GetMaster(h);
+            if (s.master) {
+                s.masterSource = GetAdcClockSourceTQ8(s.master, 1);
+                s.masterActual = Actual(s.master);
+                s.masterBoundAt = unit->FindOutputOfDevice(s.master);
+            }
+        }
+        // The unit's rate matters to a board on its clock, or on a master's on it.
+        if ((s.source == TQ8_CLOCK_EXTERNAL && s.boundAt != -1)
+            || (s.masterSource == TQ8_CLOCK_EXTERNAL && s.masterBoundAt != -1))
+            s.unitRate = UnitRate();
+        return s;
+    }
+    // A busy board samples at the rate its pane says, and what it samples on
+    // has not moved since it started.
+    void ExpectBusyBoardsHeld()
+    {
+        for (const Board& b : boards) {
+            const TQ8_HANDLE h = b.Handle();
+            if (b.doc->IsIdle()) {
+                held.erase(h);
+                continue;
+            }
+            SCOPED_TRACE(vlt::WideToUtf8(b.doc->GetDeviceDisplayName()) + " busy");
+            auto it = held.find(h);
+            if (it == held.end()) {
+                ADD_FAILURE() << "busy without a start";
+                continue;
+            }
+            const Sampled now = SampledNow(h);
+            EXPECT_TRUE(SameClock(now, it->second))
+                << "what the busy board samples on moved: source " << it->second.source << "->" << now.source
+                << ", rate " << it->second.actual << "->" << now.actual << ", master " << it->second.master << "->"
+                << now.master << " on " << it->second.masterSource << "->" << now.masterSource << " at "
+                << it->second.masterActual << "->" << now.masterActual << ", output " << it->second.boundAt << "->"
+                << now.boundAt << ", master's " << it->second.masterBoundAt << "->" << now.masterBoundAt
+                << ", unit " << it->second.unitRate << "->" << now.unitRate;
+            EXPECT_EQ(PaneRate(b), ToQt(FormatFrequencyMHz(it->second.effective))) << "the pane moved";
+        }
+    }
+
     doc_test::Hub6Library hub6;
     ViewsHost host;
+    std::map<TQ8_HANDLE, Sampled> held;
     std::unique_ptr<CVltHub6Mgr> sync;
     int32_t unitId = 0;
     CVltHub6Mgr::CSyncInst* unit = nullptr;
@@ -346,14 +428,37 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
     std::mt19937 engine{uint32_t(seed)};
     const auto pick = [&engine](size_t n) { return size_t(engine() % n); };
 
+    CRecParamsManager recordings;
+    const std::filesystem::path folder = file.parent_path();
+    const auto recordingOf = [&](const Board& b) {
+        return (folder / ("paths_" + std::to_string(getpid()) + "_" + std::to_string(uintptr_t(b.Handle())) + ".rd8"))
+            .wstring();
+    };
+    // The slave check's questions, answered at random.
+    const auto answerAtRandom = [&](vlt::MessageBoxRecorder& answers) {
+        for (int i = 0; i < 4; ++i)
+            answers.QueueAnswer(pick(2) ? IDYES : IDNO);
+    };
+    const auto endRecording = [&](Board& b) {
+        ASSERT_TRUE(b.doc->EndRecordingSession(nullptr));
+        doc_test::MainDocTest::ExpectRecordedAsTheBoardSamples(recordingOf(b), b.Handle());
+        EXPECT_EQ(Effective(b.Handle()), held[b.Handle()].effective) << "the recording's rate is not the board's";
+        std::filesystem::remove(recordingOf(b));
+    };
+
     for (int step = 0; step < 300; ++step) {
         Board& b = boards[pick(boards.size())];
-        const int path = int(pick(12));
+        const int path = int(pick(18));
+        // A busy board's own pages and commands keep what it samples on out
+        // of reach (disabled).
+        const auto usable = [&b](const QWidget*) { return b.doc->IsIdle(); };
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " path " + std::to_string(path)
                      + " on " + vlt::WideToUtf8(b.doc->GetDeviceDisplayName()));
         switch (path) {
         case 0: { // clock source, the unit's clock most often
             QComboBox* source = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kClockSourceId);
+            if (!usable(source))
+                break;
             const size_t choice = pick(size_t(source->count()) + 2);
             Choose(source, choice >= size_t(source->count()) ? TQ8_CLOCK_EXTERNAL : int(choice));
             break;
@@ -362,39 +467,100 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
         case 2: { // typed internal rate
             QLineEdit* edit =
                 b.clocks->ItemAs<QLineEdit>(path == 1 ? CForm_Clocks::kExternalRateId : CForm_Clocks::kInternalRateId);
+            if (!usable(edit))
+                break;
             edit->setText(QString::fromLatin1(rates[pick(rates.size())]));
             path == 1 ? b.clocks->OnExternalRateKillFocus() : b.clocks->OnInternalRateKillFocus();
             break;
         }
         case 3: { // dividers
             QComboBox* dividers = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kDividersId);
-            if (dividers->count() > 0)
+            if (dividers->count() > 0 && usable(dividers))
                 Choose(dividers, int(pick(size_t(dividers->count()))));
             break;
         }
         case 4: { // the Data form's selection
             QComboBox* channels = b.data->ItemAs<QComboBox>(CForm_Data::kActiveChannelsId);
-            Choose(channels, int(pick(size_t(channels->count()))));
+            if (usable(channels))
+                Choose(channels, int(pick(size_t(channels->count()))));
             break;
         }
         case 5: { // a master given or taken
             QComboBox* masters = b.data->ItemAs<QComboBox>(CForm_Data::kMasterId);
-            if (b.doc->IsSlave() && masters->count() > 0)
+            if (b.doc->IsSlave() && masters->count() > 0 && usable(masters))
                 Choose(masters, int(pick(size_t(masters->count()))));
             break;
         }
-        case 6: // the slave check's answers
-            if (b.doc->IsSlave()) {
+        case 6: // the slave check's answers, as an acquisition asks them
+            if (b.doc->IsSlave() && b.doc->IsIdle()) {
                 vlt::MessageBoxRecorder answers;
-                for (int i = 0; i < 4; ++i)
-                    answers.QueueAnswer(pick(2) ? IDYES : IDNO);
+                answerAtRandom(answers);
                 b.doc->CheckSlaveAgainstMaster(b.Handle(), 2);
             }
             break;
-        case 7: // copy
-            b.doc->CopySettingsFrom(*boards[pick(boards.size())].doc);
+        case 12: // an acquisition started, or ended
+            // (Not one that would not end: on a clock its ADC does not run at,
+            // or a slave's, which waits for a trigger its master never sends.)
+            if (b.doc->IsIdle() && !AdcOutOfRange(b.Handle()) && !b.doc->IsSlave()) {
+                vlt::MessageBoxRecorder answers;
+                answerAtRandom(answers);
+                if (b.doc->StartAcquisition(nullptr))
+                    held[b.Handle()] = SampledNow(b.Handle());
+            } else if (b.doc->IsAcquiring()) {
+                // A board that waits for its trigger (a slave's comes from its master) is stopped.
+                b.doc->StopAcquisition();
+                ASSERT_TRUE(form_test::PumpUntil([&] { return !b.doc->IsAcquiring(); }));
+            }
+            break;
+        case 13: // a recording started, or ended
+            if (b.doc->IsIdle()) {
+                vlt::MessageBoxRecorder answers;
+                answerAtRandom(answers);
+                CRecParamsManager::CDevState& params =
+                    doc_test::MainDocTest::RecordingParams(recordings, *b.doc, 0, folder.wstring(), recordingOf(b));
+                if (b.doc->CreateRecordingSession(recordings, params) && b.doc->ArmRecordingSession())
+                    held[b.Handle()] = SampledNow(b.Handle());
+            } else if (b.doc->IsRecording()) {
+                ASSERT_NO_FATAL_FAILURE(endRecording(b));
+            }
+            break;
+        case 14: { // the reference
+            QComboBox* reference = b.clocks->ItemAs<QComboBox>(CForm_Clocks::kReferenceId);
+            if (usable(reference))
+                Choose(reference, int(pick(size_t(reference->count()))));
+            break;
+        }
+        case 15: // the PLL
+            if (auto* pll = b.clocks->ItemAs<QCheckBox>(CForm_Clocks::kPllDisableId); usable(pll))
+                pll->click();
+            break;
+        case 17: { // the board's window closed, where its frame lets it, and opened again
+            if (b.doc->IsRecording() || !b.doc->BusyBoardsOnItsClock().empty())
+                break;
+            b.clocks.reset();
+            b.data.reset();
+            b.action.reset();
+            b.panel.reset();
+            const TQ8_HANDLE h = b.Handle();
+            b.doc->CloseDocument();
+            b.doc = &NewDoc(h);
+            b.doc->syncManager = sync.get();
+            OpenForms(b);
+            break;
+        }
+        case 16: // the board's programming written again
+            if (b.doc->IsIdle())
+                b.doc->OnRewriteHardwareSettings();
+            break;
+        case 7: // copy, to this board or from it to all
+            if (pick(2))
+                boards[pick(boards.size())].doc->CopySettingsToDevices(true);
+            else if (b.doc->IsIdle())
+                b.doc->CopySettingsFrom(*boards[pick(boards.size())].doc);
             break;
         case 8: { // settings load
+            if (!b.doc->IsIdle())
+                break;
             const Board& from = boards[pick(boards.size())];
             ASSERT_EQ(SaveSettingsToFileXmlWTQ8(from.Handle(), 2, file.wstring().c_str(), "UTF-8"), 0);
             b.doc->LoadSettingsFile(file.wstring());
@@ -421,8 +587,15 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
         }
         }
         ASSERT_NO_FATAL_FAILURE(ExpectInvariants());
+        ASSERT_NO_FATAL_FAILURE(ExpectBusyBoardsHeld());
         if (HasFailure())
             break;
+    }
+    for (Board& b : boards) {
+        if (b.doc->IsRecording())
+            endRecording(b);
+        b.doc->StopAcquisition();
+        EXPECT_TRUE(form_test::PumpUntil([&] { return b.doc->IsIdle(); }));
     }
     std::filesystem::remove(file);
 }
