@@ -462,17 +462,19 @@ void CSaveBrdDataDlg::OnWorkerDone()
     setFocus();
 }
 
-// The library's text, then the system's reason ("No space left on device")
-// or the library's own (a path a remote board's server does not take).
+// The library's text, then its own reason (a file a recording holds, a path
+// a remote board's server does not take) or the system's ("No space left on
+// device").
 void CSaveBrdDataDlg::ReportFailure()
 {
     std::wstring text;
     FormatDeviceErrorText(text, m_result, kSaveFailed, m_device);
-    if (m_systemError != 0) {
-        FormatSystemErrorText(m_systemError, text, (text + L"\n\n").c_str());
-    } else if (const std::wstring reason = TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp); !reason.empty()) {
+    // The library's reason first: a file a recording holds gives the system
+    // only "busy", where the library names the recording.
+    if (const std::wstring reason = TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp); !reason.empty())
         text += L"\n\n" + reason;
-    }
+    else if (m_systemError != 0)
+        FormatSystemErrorText(m_systemError, text, (text + L"\n\n").c_str());
     if (m_result == TQ8_ERR_OUT_OF_BOUNDS && m_ctx.Source == CSaveBrdDataCtx::kSourceBoardMemory)
         text += MemoryBoundsNote();
     vlt::ShowMessageBox(text, MB_ICONERROR, this);
