@@ -1144,9 +1144,12 @@ void CMainDoc::ShowAcquisitionError(int32_t code)
 {
     std::wstring text;
     FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, nullptr);
-    if (code == TQ8_ERR_BUSY)
-        text += kBoardInUseNote;
-    ShowBox(text, MB_ICONERROR);
+    ShowBox(text + BoardInUseNote(code), MB_ICONERROR);
+}
+
+std::wstring CMainDoc::BoardInUseNote(int32_t code) const
+{
+    return code == TQ8_ERR_BUSY && !IsRecording() ? kBoardInUseNote : L"";
 }
 
 bool CMainDoc::ThresholdChanged(uint8_t first, uint8_t second, uint8_t level)
@@ -1831,7 +1834,7 @@ bool CMainDoc::CreateRecordingSession(CRecParamsManager& manager, CRecParamsMana
         if (const std::wstring reason = TakeReasonTQ8(GetRecordingSessionErrorWTQ8, m_device, &params.SessionParams);
             !reason.empty())
             text += L"\n\n" + reason;
-        vlt::ShowMessageBox(text, MB_ICONERROR);
+        vlt::ShowMessageBox(text + BoardInUseNote(result), MB_ICONERROR);
         return false;
     }
     m_session = session;
@@ -1865,7 +1868,9 @@ bool CMainDoc::ArmRecordingSession()
         DeleteRecordingSessionTQ8(m_session);
         m_session = nullptr;
         PutBackBoardSource();
-        ShowDeviceErrorBox(result, L"Failed to arm recording thread: ", m_device);
+        std::wstring text;
+        FormatDeviceErrorText(text, result, L"Failed to arm recording thread: ", m_device);
+        vlt::ShowMessageBox(text + BoardInUseNote(result), MB_ICONERROR);
         return false;
     }
     m_sessionTookSource = false; // the recording has the board now

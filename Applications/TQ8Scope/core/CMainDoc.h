@@ -296,6 +296,10 @@ public:
     void ShowRecordingSnapshot(CRecParamsManager& manager);
     // The board's plot source back as it was before a session that never armed.
     void PutBackBoardSource();
+    // What a refusal as busy that this document's own work did not cause
+    // adds to its box: the board is in use by another program or computer.
+    // Empty for any other code.
+    std::wstring BoardInUseNote(int32_t code) const;
     TQ8_REC_SESSION GetRecordingSession() const { return m_session; }
     const uint8_t* GetSnapshotBuffer() const { return m_snapshot.get(); }
     uint32_t GetSnapshotBufferSize() const { return m_snapshotSize; }

@@ -560,10 +560,18 @@ TEST_F(SharedRemoteBoardTest, AnotherComputersRefusedAcquisitionLeavesTheRecordi
     ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return boxes.Count() > 0; }));
     std::wstring busy;
     GetErrorTextString(TQ8_ERR_BUSY, busy, nullptr);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"An error occurred during acquisition: " + busy
-                                 + L"\n\nThe board is in use by another program or computer (a recording or an "
-                                   L"acquisition), which goes on. Try again when it has ended.");
+    const std::wstring inUse = L"\n\nThe board is in use by another program or computer (a recording or an "
+                               L"acquisition), which goes on. Try again when it has ended.";
+    EXPECT_EQ(boxes.Boxes()[0].text, L"An error occurred during acquisition: " + busy + inUse);
     EXPECT_TRUE(dlg->IsRecording());
+    // Its recording too, with the server's reason.
+    CRecParamsManager others;
+    CRecParamsManager::CDevState& entry = others.GetDeviceParams(b.GetDeviceHandle());
+    entry.RecParams.DestFileOpts.Pathname1 = L"C:\\b.rd8";
+    ASSERT_TRUE(entry.RecParams.BuildSessionParams(b.GetDeviceHandle(), others, entry.SessionParams, nullptr));
+    EXPECT_FALSE(b.CreateRecordingSession(others, entry));
+    EXPECT_EQ(boxes.LastText(), b.GetDeviceDisplayName(false) + L": Failed to create recording session: " + busy
+                                    + L"\n\nThe board is recording." + inUse);
 
     TQ8Sim_SetTimeFactor(0.001);
     ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return !dlg->IsRecording(); }));
