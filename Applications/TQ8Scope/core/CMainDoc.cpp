@@ -1024,9 +1024,11 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
         if (result == TQ8_ERR_BUSY)
             m_flags &= ~docstate::kAcquiring;
         // Otherwise the stop runs while 0x1 is still set, so the failed board goes to standby.
-        if (controller)
+        if (controller) {
+            // The controller's own operation may have ended well already: the group did not.
+            controller->m_failedGroupSequence = controller->m_sequence;
             controller->StopAcquisition();
-        else
+        } else
             StopAcquisition();
         m_flags &= ~docstate::kAcquiring;
         SetAcquisitionActive(false);
@@ -1036,7 +1038,7 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
         m_flags &= ~docstate::kAcquiring;
         if (!(m_flags & docstate::kControlledOutstanding) && !continuous)
             SetAcquisitionActive(false);
-        if (result == TQ8_ERR_CANCELLED) {
+        if (result == TQ8_ERR_CANCELLED || m_completedSequence == m_failedGroupSequence) {
             std::wstring text = L"Acquisition cancelled";
             if (continuous) {
                 SetContinuousMode(false, false, true);
@@ -1143,7 +1145,7 @@ bool CMainDoc::IsReadyForNextContinuous() const
 void CMainDoc::ShowAcquisitionError(int32_t code)
 {
     std::wstring text;
-    FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, nullptr);
+    FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, m_device);
     ShowBox(text + BoardInUseNote(code), MB_ICONERROR);
 }
 

@@ -419,6 +419,7 @@ private:
     std::unique_ptr<CAcquisitionThread> m_thread;
     uint64_t m_sequence = 0;          // of the last operation handed to the thread
     uint64_t m_completedSequence = 0; // of the last operation whose completion was taken
+    uint64_t m_failedGroupSequence = 0; // of the last own operation whose group a controlled board failed
     uint32_t m_threadOperation = 0;
     uint32_t m_threadStartSample = 0;
     uint32_t m_threadSampleCount = 0;
