@@ -7,6 +7,7 @@
 #include "ApiCommon.h"
 #include "AtomicFile.h"
 #include "CAutoXmlDoc.h"
+#include "CRemoteRecordings.h"
 #include "SettingsXml.h"
 #include "TextConv.h"
 #include "XmlRoutines.h"
@@ -96,12 +97,22 @@ int32_t TransferSampleRamToZabTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, 
 
 int32_t SetOperatingModeTQ8(TQ8_HANDLE h, int32_t mode)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) {
+    return Guard(__func__, [&]() -> int32_t {
+        auto connection = Lib().Find(HandleId(h));
+        if (!connection)
+            return TQ8_ERR_INVALID_HANDLE;
+        IBoardBackend& b = *connection->backend;
+        CConnectionScope scope(connection.get());
         // Standby ends a recording of this program, never another's.
         if (mode != TQ8_MODE_STANDBY ? IsHeld(b) : IsHeldElsewhere(b))
             return TQ8_ERR_BUSY;
         if (const int32_t rc = IsSamplingMode(mode) ? b.Settings().RateRefusal() : TQ8_OK; rc != TQ8_OK)
             return rc;
+        // A recording this standby ends says whose it was.
+        if (mode == TQ8_MODE_STANDBY && connection->link)
+            CRemoteRecordings::Instance().NoteStandby(*connection, HandleId(h));
+        else if (mode == TQ8_MODE_STANDBY)
+            Lib().Recordings().NoteStandby(&b, HandleId(h));
         return b.SetMode(mode);
     });
 }

@@ -43,6 +43,14 @@ int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION
         rc = CheckRecordingSizes(plan, settings, reason);
     if (rc == TQ8_OK)
         rc = settings.RateRefusal();
+    // A board has one session until it is deleted, also once it has ended.
+    if (const auto held = rc == TQ8_OK ? Lib().Recordings().SessionOf(connection.backend.get()) : nullptr) {
+        if (reason)
+            *reason = held->IsRunning() ? L"The board is recording."
+                                        : L"The board's last recording session has ended but is not deleted yet "
+                                          L"(DeleteRecordingSessionTQ8).";
+        return TQ8_ERR_BUSY;
+    }
     if (rc == TQ8_OK && !connection.backend->IsIdle())
         return TQ8_ERR_BUSY;
     return rc == TQ8_OK ? RefuseHeldFiles(plan, reason) : rc;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cwchar>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -166,6 +168,8 @@ CRecordingSession::Progress CRecordingSession::GetProgress() const
         p.liveFlags |= TQ8_REC_LIVE_DATA_LOST;
     p.ringFillPermille = m_ringFill;
     p.transferSamples = m_armedTransfer;
+    if (m_endedByStandby)
+        p.liveFlags |= TQ8_REC_LIVE_ENDED_BY_STANDBY | (m_standbyBy != 0 ? TQ8_REC_LIVE_STANDBY_HERE : 0u);
     return p;
 }
 
@@ -478,17 +482,40 @@ int32_t CRecordingSession::Lost(uint64_t produced, uint64_t lost, std::wstring& 
     return TQ8_ERR_SAMPLES_LOST;
 }
 
-int32_t CRecordingSession::Interrupted(uint64_t produced, std::wstring& text) const
+void CRecordingSession::NoteStandby(uint64_t handle)
 {
-    // An abort, or standby before a limit was set, ends the recording with
-    // what it has; a standby that cuts a recording short of its limit does
-    // not complete it.
+    std::lock_guard lock(m_mutex);
+    if (m_status != TQ8_REC_STATUS_RUNNING || m_standbyNoted)
+        return;
+    m_standbyNoted = true;
+    m_standbyBy = handle;
+}
+
+std::wstring CRecordingSession::StandbyEndText(uint64_t recorded, uint64_t limit, uint64_t by)
+{
+    wchar_t handle[32];
+    std::swprintf(handle, std::size(handle), L"0x%llx", static_cast<unsigned long long>(by));
+    const std::wstring who =
+        by != 0 ? L"handle " + std::wstring(handle) + L" of this program" : L"another program or computer";
+    return L"Recording ended by standby from " + who + L" after " + std::to_wstring(recorded)
+           + (limit != 0 ? L" of " + std::to_wstring(limit) : L"") + L" samples.";
+}
+
+int32_t CRecordingSession::Interrupted(uint64_t produced, std::wstring& text)
+{
+    // An abort ends the recording with what it has. A standby does too, but
+    // says whose it was, so that its owner can tell it from its own stop; one
+    // that cuts a recording short of its limit does not complete it.
     const uint64_t limit = m_plan.samplesToRecord;
-    if (m_stop || limit == 0 || produced >= limit)
+    if (m_stop || (limit != 0 && produced >= limit))
         return TQ8_OK;
-    text = L"Recording ended by standby after " + std::to_wstring(produced) + L" of " + std::to_wstring(limit)
-           + L" samples.";
-    return TQ8_ERR_CANCELLED;
+    {
+        std::lock_guard lock(m_mutex);
+        m_endedByStandby = true;
+        // Not noted: no handle of this process set it.
+        text = StandbyEndText(produced, limit, m_standbyBy);
+    }
+    return limit == 0 ? TQ8_OK : TQ8_ERR_CANCELLED;
 }
 
 int32_t CRecordingSession::WriteContext(const CSampleFileWriter& writer, int32_t code, std::wstring& text,

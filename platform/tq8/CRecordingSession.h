@@ -70,6 +70,14 @@ public:
     // Copies up to max samples of the newest snapshot; returns how many.
     uint32_t CopySnapshot(uint8_t* dst, uint32_t max, uint32_t& counter) const;
     uint32_t OutFlags() const;
+    // A standby from the handle (0: from no handle of this process) is about
+    // to be set on the board; the first one of a running session is kept, so
+    // that an end it causes says who.
+    void NoteStandby(uint64_t handle);
+    // Why a standby ended a recording after recorded of limit (0: no limit)
+    // samples; by is the handle of this process that set it, 0 when it came
+    // from another program or computer.
+    static std::wstring StandbyEndText(uint64_t recorded, uint64_t limit, uint64_t by);
 
 private:
     using Clock = CSimClock::Clock;
@@ -90,7 +98,7 @@ private:
     // The file side: writes the queue's blocks as they come.
     int32_t Drain(CTransferQueue& queue, CSampleFileWriter& writer, std::wstring& text);
     // The result of an acquisition cancelled by standby or an abort.
-    int32_t Interrupted(uint64_t produced, std::wstring& text) const;
+    int32_t Interrupted(uint64_t produced, std::wstring& text);
     // The board side of a board that streams to the host (TQ8_ERR_NOT_SUPPORTED
     // when it cannot).
     int32_t Stream(CTransferQueue& queue, uint64_t& produced, std::wstring& text);
@@ -150,6 +158,9 @@ private:
     uint64_t m_timestampsDropped = 0;
     uint64_t m_samplesLost = 0;
     uint32_t m_ringFill = 0;
+    bool m_standbyNoted = false;
+    uint64_t m_standbyBy = 0;      // the noted standby's handle, 0 from elsewhere
+    bool m_endedByStandby = false; // a standby, not an abort, ended the recording
     struct TimestampBatch {
         std::vector<uint64_t> values;
         bool overflowBefore;

@@ -75,4 +75,19 @@ bool CRecordingTable::IsRecording(const IBoardBackend* board) const
     return false;
 }
 
+std::shared_ptr<CRecordingSession> CRecordingTable::SessionOf(const IBoardBackend* board) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, s] : m_table)
+        if (s->Board()->BoardIdentity() == board->BoardIdentity())
+            return s;
+    return nullptr;
+}
+
+void CRecordingTable::NoteStandby(const IBoardBackend* board, uint64_t handle) const
+{
+    if (auto session = SessionOf(board))
+        session->NoteStandby(handle);
+}
+
 } // namespace tq8

@@ -31,6 +31,11 @@ public:
     std::vector<std::shared_ptr<CRecordingSession>> RemoveAll();
     // True while a session of the board is recording.
     bool IsRecording(const IBoardBackend* board) const;
+    // The board's session, running or ended but not yet deleted; nullptr when none.
+    std::shared_ptr<CRecordingSession> SessionOf(const IBoardBackend* board) const;
+    // A standby from the handle is about to be set on the board: its running
+    // session notes whose it is.
+    void NoteStandby(const IBoardBackend* board, uint64_t handle) const;
     // A settings change checks the board's holds and applies under a shared
     // hold, a session arms (an upload starts) under the sole one: no change
     // slips in between the check that let it pass and an arming.

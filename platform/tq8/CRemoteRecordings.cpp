@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CRecordingSession.h"
 #include "CRemoteLink.h"
 #include "CRemoteSave.h"
 #include "CTQ8Library.h"
@@ -136,7 +137,27 @@ int32_t CRemoteRecordings::Arm(uint64_t id)
 {
     Entry e;
     CAutoXmlDoc reply;
-    return Find(id, e) ? SessionCall(e, Op::Arm, 0, reply) : TQ8_ERR_INVALID_HANDLE;
+    const int32_t rc = Find(id, e) ? SessionCall(e, Op::Arm, 0, reply) : TQ8_ERR_INVALID_HANDLE;
+    if (rc == TQ8_OK) {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_sessions.find(id); found != m_sessions.end())
+            found->second.armed = true;
+    }
+    return rc;
+}
+
+void CRemoteRecordings::NoteStandby(const CConnection& connection, uint64_t handle)
+{
+    const RemoteTarget& board = connection.link->Target();
+    std::lock_guard lock(m_mutex);
+    for (auto& [id, e] : m_sessions) {
+        const RemoteTarget& t = e.link->Target();
+        if (e.armed && !e.standbyNoted && t.server == board.server && t.port == board.port
+            && t.serial == board.serial && t.isVirtual == board.isVirtual) {
+            e.standbyNoted = true;
+            e.standbyBy = handle;
+        }
+    }
 }
 
 int32_t CRemoteRecordings::Abort(uint64_t id)
@@ -206,12 +227,31 @@ int32_t CRemoteRecordings::Progress(uint64_t id, TQ8_REC_SESSION_PROGRESS* progr
             || !Item(reply, "Recorded", p.Rpr_samplesRecorded) || !Item(reply, "ToRecord", p.Rpr_samplesToRecord)
             || !Item(reply, "Counter", p.Rpr_snapshotCounter) || !Item(reply, "Error", p.Rpr_errorCode)))
         rc = TQ8_ERR_BAD_REPLY;
+    // A server before the item tells no live flags.
+    if (rc == TQ8_OK) {
+        Item(reply, "Live", p.Rpr_liveFlags);
+        Item(reply, "Lost", p.Rpr_samplesLost);
+    }
     std::string coded, text;
-    if (rc == TQ8_OK && GetServiceReturnString(reply, tq8wire::kText, coded) == 0) {
+    if (rc == TQ8_OK && GetServiceReturnString(reply, tq8wire::kText, coded) == 0 && !tq8wire::DecodeText(coded, text))
+        return TQ8_ERR_BAD_REPLY;
+    std::wstring said = vlt::Utf8ToWide(text);
+    if (rc == TQ8_OK && (p.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY)) {
+        // Every standby comes from another program to the server: whose it
+        // was, this process knows.
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto found = m_sessions.find(id); found != m_sessions.end())
+                e = found->second;
+        }
+        p.Rpr_liveFlags &= ~TQ8_REC_LIVE_STANDBY_HERE;
+        if (e.standbyBy != 0)
+            p.Rpr_liveFlags |= TQ8_REC_LIVE_STANDBY_HERE;
+        said = CRecordingSession::StandbyEndText(p.Rpr_samplesRecorded, p.Rpr_samplesToRecord, e.standbyBy);
+    }
+    if (rc == TQ8_OK && !said.empty()) {
         // The server's text, handed out as the library's own allocation.
-        if (!tq8wire::DecodeText(coded, text))
-            return TQ8_ERR_BAD_REPLY;
-        p.Rpr_errorText = CTQ8Library::Instance().Memory().CopyWide(vlt::Utf8ToWide(text));
+        p.Rpr_errorText = CTQ8Library::Instance().Memory().CopyWide(said);
         if (p.Rpr_errorText == nullptr)
             return TQ8_ERR_NO_MEMORY;
     }

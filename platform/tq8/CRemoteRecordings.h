@@ -39,6 +39,10 @@ public:
     int32_t Delete(uint64_t id);
     // The server ends the sessions of a connection that ends.
     void ForgetOwnedBy(uint64_t handle);
+    // A standby from the handle (of this process) is about to reach the
+    // connection's board: its armed sessions here note whose it is, as their
+    // server cannot tell this process from another program or computer.
+    void NoteStandby(const CConnection& connection, uint64_t handle);
 
 private:
     struct Entry {
@@ -46,6 +50,9 @@ private:
         uint32_t serverId;
         uint64_t handle;
         uint64_t connection; // the link's connection the server holds the session on
+        bool armed = false;
+        bool standbyNoted = false;
+        uint64_t standbyBy = 0; // the handle of the first standby noted while armed
     };
     CRemoteRecordings() = default;
     bool Find(uint64_t id, Entry& entry);

@@ -134,13 +134,19 @@ typedef struct TQ8_REC_SESSION_PROGRESS {
     uint64_t Rpr_samplesLost;
     uint32_t Rpr_snapshotCounter; /* changes with every new snapshot */
     int32_t Rpr_errorCode;      /* of a failed session */
-    wchar_t* Rpr_errorText;     /* of a failed session or NULL; free with FreeMemoryTQ8 */
+    wchar_t* Rpr_errorText;     /* of a failed session, or of one a standby ended, or NULL; free with
+                                 * FreeMemoryTQ8 */
 } TQ8_REC_SESSION_PROGRESS;
 
 /* Live flags of the progress record. */
 #define TQ8_REC_LIVE_TS_OVERFLOW 0x1u /* the time-stamp FIFO has overflowed */
 #define TQ8_REC_LIVE_NO_TS 0x2u       /* no time-stamp has come */
 #define TQ8_REC_LIVE_DATA_LOST 0x4u   /* sample data was lost */
+/* How a session ended, once it has: a standby (not its abort) ended it, set
+ * from a handle of this process (Rpr_errorText names the handle) or, without
+ * TQ8_REC_LIVE_STANDBY_HERE, from another program or computer. */
+#define TQ8_REC_LIVE_ENDED_BY_STANDBY 0x8u
+#define TQ8_REC_LIVE_STANDBY_HERE 0x10u
 
 /* The progress record with the library's own additions: a caller that sets
  * Rpr_ss to 72 gets these too, one that sets 56 exactly the record above. */

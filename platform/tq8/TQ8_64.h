@@ -512,7 +512,13 @@ TQ8_API int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE handle, const TQ8_FILE_WRITE_PA
  * disconnected (the session is then freed too). Its files are then complete
  * and flushed. A standby that ends a session short of a non-zero
  * Rsp_samplesToRecord fails it with TQ8_ERR_CANCELLED and a text telling
- * how many samples were recorded. Rsp_transferSamples 0 moves 4 MiB (or the
+ * how many samples were recorded and whose standby it was (a handle of this
+ * process, or another program or computer); one that ends a session without
+ * a limit completes it with that text, and either way the progress record's
+ * live flags say so (TQ8_REC_LIVE_ENDED_BY_STANDBY, TQ8_REC_LIVE_STANDBY_HERE).
+ * Remote sessions tell it alike: a standby from a handle of this process on
+ * the same remote board is this process's, any other one on its server is
+ * another program's or computer's. Rsp_transferSamples 0 moves 4 MiB (or the
  * whole acquisition when smaller) per transfer; other sizes below
  * TQ8_REC_MIN_TRANSFER_SAMPLES are raised to it. Transfers are whole frames
  * of the active channels and fit the library's ring; the size used is in
@@ -541,8 +547,8 @@ TQ8_API int32_t CreateRecordingSessionTQ8(TQ8_HANDLE handle, const TQ8_REC_SESSI
                                           TQ8_REC_SESSION* session);
 /* Why CreateRecordingSessionTQ8 would refuse the record on the handle: its
  * result, with *reason (free with FreeMemoryTQ8) naming the setting at fault
- * and its value, or for a remote board the path its server does not take
- * and why; *reason NULL when the result says all, and 0 with NULL when the
+ * and its value, the board's session that is not yet deleted, or for a
+ * remote board the path its server does not take and why; *reason NULL when the result says all, and 0 with NULL when the
  * record is taken. A remote board's server is asked. */
 TQ8_API int32_t GetRecordingSessionErrorWTQ8(TQ8_HANDLE handle, const TQ8_REC_SESSION_PARAMS* params,
                                              wchar_t** reason);

@@ -1031,9 +1031,11 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
         if (result == TQ8_ERR_BUSY)
             m_flags &= ~docstate::kAcquiring;
         // Otherwise the stop runs while 0x1 is still set, so the failed board goes to standby.
-        if (controller)
+        if (controller) {
+            // The controller's own operation may have ended well already: the group did not.
+            controller->m_failedGroupSequence = controller->m_sequence;
             controller->StopAcquisition();
-        else
+        } else
             StopAcquisition();
         m_flags &= ~docstate::kAcquiring;
         SetAcquisitionActive(false);
@@ -1043,7 +1045,7 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
         m_flags &= ~docstate::kAcquiring;
         if (!(m_flags & docstate::kControlledOutstanding) && !continuous)
             SetAcquisitionActive(false);
-        if (result == TQ8_ERR_CANCELLED) {
+        if (result == TQ8_ERR_CANCELLED || m_completedSequence == m_failedGroupSequence) {
             std::wstring text = L"Acquisition cancelled";
             if (continuous) {
                 SetContinuousMode(false, false, true);
@@ -1150,10 +1152,13 @@ bool CMainDoc::IsReadyForNextContinuous() const
 void CMainDoc::ShowAcquisitionError(int32_t code)
 {
     std::wstring text;
-    FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, nullptr);
-    if (code == TQ8_ERR_BUSY)
-        text += kBoardInUseNote;
-    ShowBox(text, MB_ICONERROR);
+    FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, m_device);
+    ShowBox(text + BoardInUseNote(code), MB_ICONERROR);
+}
+
+std::wstring CMainDoc::BoardInUseNote(int32_t code) const
+{
+    return code == TQ8_ERR_BUSY && !IsRecording() ? kBoardInUseNote : L"";
 }
 
 bool CMainDoc::ThresholdChanged(uint8_t first, uint8_t second, uint8_t level)
@@ -1841,7 +1846,7 @@ bool CMainDoc::CreateRecordingSession(CRecParamsManager& manager, CRecParamsMana
         if (const std::wstring reason = TakeReasonTQ8(GetRecordingSessionErrorWTQ8, m_device, &params.SessionParams);
             !reason.empty())
             text += L"\n\n" + reason;
-        vlt::ShowMessageBox(text, MB_ICONERROR);
+        vlt::ShowMessageBox(text + BoardInUseNote(result), MB_ICONERROR);
         return false;
     }
     m_session = session;
@@ -1875,7 +1880,9 @@ bool CMainDoc::ArmRecordingSession()
         DeleteRecordingSessionTQ8(m_session);
         m_session = nullptr;
         PutBackBoardSource();
-        ShowDeviceErrorBox(result, L"Failed to arm recording thread: ", m_device);
+        std::wstring text;
+        FormatDeviceErrorText(text, result, L"Failed to arm recording thread: ", m_device);
+        vlt::ShowMessageBox(text + BoardInUseNote(result), MB_ICONERROR);
         return false;
     }
     m_sessionTookSource = false; // the recording has the board now

@@ -301,6 +301,10 @@ public:
     void ShowRecordingSnapshot(CRecParamsManager& manager);
     // The board's plot source back as it was before a session that never armed.
     void PutBackBoardSource();
+    // What a refusal as busy that this document's own work did not cause
+    // adds to its box: the board is in use by another program or computer.
+    // Empty for any other code.
+    std::wstring BoardInUseNote(int32_t code) const;
     TQ8_REC_SESSION GetRecordingSession() const { return m_session; }
     const uint8_t* GetSnapshotBuffer() const { return m_snapshot.get(); }
     uint32_t GetSnapshotBufferSize() const { return m_snapshotSize; }
@@ -420,6 +424,7 @@ private:
     std::unique_ptr<CAcquisitionThread> m_thread;
     uint64_t m_sequence = 0;          // of the last operation handed to the thread
     uint64_t m_completedSequence = 0; // of the last operation whose completion was taken
+    uint64_t m_failedGroupSequence = 0; // of the last own operation whose group a controlled board failed
     uint32_t m_threadOperation = 0;
     uint32_t m_threadStartSample = 0;
     uint32_t m_threadSampleCount = 0;

@@ -265,9 +265,21 @@ void CRecordController::ShowEnded(TQ8_HANDLE device, TQ8_REC_SESSION_PROGRESS_EX
     std::wstring state = rectext::BoardProgressText(progress);
     if (progress.Rpr_status == TQ8_REC_STATUS_FAILED)
         FailureMessage(device, errorText, progress.Rpr_errorCode, state);
+    else if (progress.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY) // before this stop reached it
+        NoteEarlyEnd(device, progress, errorText, state);
     else
         state += rectext::EndedNote(progress) + rectext::LiveNotes(last);
     m_host.SetRowState(device, state);
+}
+
+void CRecordController::NoteEarlyEnd(TQ8_HANDLE device, const TQ8_REC_SESSION_PROGRESS& progress,
+                                     const std::wstring& errorText, std::wstring& state)
+{
+    const std::wstring reason = rectext::EarlyEndReason(progress, errorText);
+    const uint64_t samples = progress.Rpr_samplesRecorded;
+    m_earlyEnds[device] = L"Ended early, after " + FormatWithThousandsSeparator(samples)
+                          + (samples == 1 ? L" sample: " : L" samples: ") + reason;
+    state += rectext::EarlyEndNote(reason);
 }
 
 void CRecordController::SumRecorded()
@@ -339,27 +351,21 @@ void CRecordController::UpdateBoard(TQ8_HANDLE device)
 
     std::wstring state = rectext::BoardProgressText(progress);
     std::wstring message;
-    unsigned icon = MB_ICONERROR;
     bool finished = false;
-    const rectext::EarlyEnd early = rectext::EarlyEndOf(progress);
-    if (progress.Rpr_status == TQ8_REC_STATUS_FAILED || early != rectext::EarlyEnd::None) {
-        // A recording cut short by anything but its user or its limit is
-        // never complete: it ends the others as a failure does.
+    if (progress.Rpr_status == TQ8_REC_STATUS_FAILED) {
+        // Only a failure ends the other boards, unless they may go on.
         if (!(m_manager.Flags & kFlagKeepOthers) || m_running <= 1)
             Stop();
         entry.StateFlags |= kStateFailed;
-        if (early != rectext::EarlyEnd::None) {
-            const std::wstring reason = EarlyEndReason(device, early, progress.Rpr_errorCode);
-            m_earlyEnds[device] = reason;
-            state += rectext::EarlyEndNote(reason);
-            message = rectext::EarlyEndMessage(BoardName(device, true), progress.Rpr_samplesRecorded, reason);
-            icon = MB_ICONWARNING;
-        } else {
-            message = FailureMessage(device, errorText, progress.Rpr_errorCode, state);
-        }
+        message = FailureMessage(device, errorText, progress.Rpr_errorCode, state);
         finished = true;
     } else {
-        if (progress.Rpr_status == TQ8_REC_STATUS_COMPLETED) {
+        if (rectext::EndedEarly(progress)) {
+            // Never complete, yet no failure: its board is finished and the
+            // others go on; the row and the final box say why.
+            NoteEarlyEnd(device, progress, errorText, state);
+            finished = true;
+        } else if (progress.Rpr_status == TQ8_REC_STATUS_COMPLETED) {
             state += rectext::EndedNote(progress);
             finished = true;
         }
@@ -377,7 +383,7 @@ void CRecordController::UpdateBoard(TQ8_HANDLE device)
     if (message.empty())
         return;
     if (!m_multiple) {
-        m_host.ShowBox(message, icon);
+        m_host.ShowBox(message, MB_ICONERROR);
         m_attempts = m_passes = 0;
         return;
     }
@@ -411,15 +417,6 @@ std::wstring CRecordController::TakeProgress(TQ8_HANDLE device, TQ8_REC_SESSION_
     m_longestElapsed = std::max(m_longestElapsed, progress.Rpr_elapsedMs);
     m_live[device] = live;
     return errorText;
-}
-
-std::wstring CRecordController::EarlyEndReason(TQ8_HANDLE device, rectext::EarlyEnd early, int32_t code) const
-{
-    if (early == rectext::EarlyEnd::Standby)
-        return rectext::StandbyReason();
-    std::wstring text;
-    GetErrorTextString(code, text, device);
-    return text;
 }
 
 std::wstring CRecordController::FailureMessage(TQ8_HANDLE device, const std::wstring& errorText, int32_t code,
@@ -471,7 +468,7 @@ void CRecordController::ReportCompletion(bool userStopped)
         if (outFlags & 2)
             text += L"  - No timestamps were generated\n";
         if (early != m_earlyEnds.end())
-            text += L"  - Ended early: " + early->second + L"\n";
+            text += L"  - " + early->second + L"\n";
     }
     if (m_multiple) {
         m_host.ShowStatistics(m_passes, m_attempts);

@@ -82,10 +82,13 @@ private:
     std::wstring TakeProgress(TQ8_HANDLE device, TQ8_REC_SESSION_PROGRESS_EX& live, int32_t rc);
     // The row of a board whose session the end of the recording ended.
     void ShowEnded(TQ8_HANDLE device, TQ8_REC_SESSION_PROGRESS_EX& last, int32_t rc);
+    // A session ended early (not complete, not failed): its row's note, and
+    // the final box's.
+    void NoteEarlyEnd(TQ8_HANDLE device, const TQ8_REC_SESSION_PROGRESS& progress, const std::wstring& errorText,
+                      std::wstring& state);
     // Amount recorded := the recording set's recorded samples.
     void SumRecorded();
     std::wstring FailureMessage(TQ8_HANDLE device, const std::wstring& errorText, int32_t code, std::wstring& state);
-    std::wstring EarlyEndReason(TQ8_HANDLE device, rectext::EarlyEnd early, int32_t code) const;
     void ShowTickFigures();
     void ShowTrouble();
     void RequestBeginStop();
@@ -97,7 +100,7 @@ private:
     CMultiModeLog m_log;
     std::vector<TQ8_HANDLE> m_set;
     std::map<TQ8_HANDLE, TQ8_REC_SESSION_PROGRESS_EX> m_live; // last progress of each board
-    std::map<TQ8_HANDLE, std::wstring> m_earlyEnds;            // boards that ended early, with the reason
+    std::map<TQ8_HANDLE, std::wstring> m_earlyEnds;            // boards that ended early, with their note
     bool m_recording = false;
     bool m_unlimited = false;
     bool m_inTick = false;

@@ -462,8 +462,9 @@ void CSaveBrdDataDlg::OnWorkerDone()
     setFocus();
 }
 
-// The library's text, then the system's reason ("No space left on device")
-// or the library's own (a path a remote board's server does not take).
+// The library's text, then its own reason (a file a recording holds, a path
+// a remote board's server does not take) or the system's ("No space left on
+// device").
 void CSaveBrdDataDlg::ReportFailure()
 {
     std::wstring text;

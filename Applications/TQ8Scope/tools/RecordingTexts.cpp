@@ -79,31 +79,21 @@ std::wstring EndedNote(const TQ8_REC_SESSION_PROGRESS& progress)
     return limit != 0 && progress.Rpr_samplesRecorded >= limit ? L", Complete" : L", Stopped";
 }
 
-EarlyEnd EarlyEndOf(const TQ8_REC_SESSION_PROGRESS& progress)
+bool EndedEarly(const TQ8_REC_SESSION_PROGRESS& progress)
 {
     const uint64_t limit = progress.Rpr_samplesToRecord;
-    if (progress.Rpr_status == TQ8_REC_STATUS_COMPLETED)
-        return limit == 0 || progress.Rpr_samplesRecorded < limit ? EarlyEnd::Standby : EarlyEnd::None;
-    if (progress.Rpr_status != TQ8_REC_STATUS_FAILED)
-        return EarlyEnd::None;
-    switch (progress.Rpr_errorCode) {
-    case TQ8_ERR_CANCELLED: return EarlyEnd::Standby;
-    case TQ8_ERR_CONNECTION_LOST:
-    case TQ8_ERR_SETTINGS_NOT_RESTORED: return EarlyEnd::ConnectionLost;
-    default: return EarlyEnd::None;
-    }
+    return progress.Rpr_status == TQ8_REC_STATUS_COMPLETED
+           && (limit == 0 || progress.Rpr_samplesRecorded < limit
+               || (progress.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY));
 }
 
-std::wstring StandbyReason()
+std::wstring EarlyEndReason(const TQ8_REC_SESSION_PROGRESS& progress, const std::wstring& libraryText)
 {
-    return L"the board was put in standby mode by another program or computer";
-}
-
-std::wstring EarlyEndMessage(const std::wstring& board, uint64_t samples, const std::wstring& reason)
-{
-    return L"The recording of " + board + L" ended early, after " + FormatWithThousandsSeparator(samples)
-           + (samples == 1 ? L" sample: " : L" samples: ") + reason
-           + L".\n\nIts files keep what was recorded until then.";
+    if (progress.Rpr_liveFlags & TQ8_REC_LIVE_STANDBY_HERE)
+        return L"the board was put in standby mode by this program";
+    if (progress.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY)
+        return L"the board was put in standby mode by another program or computer";
+    return libraryText.empty() ? L"it was ended outside this window" : libraryText;
 }
 
 std::wstring EarlyEndNote(const std::wstring& reason)

@@ -24,16 +24,14 @@ std::wstring BoardProgressText(const TQ8_REC_SESSION_PROGRESS& progress);
 // How a session ended that did not fail: ", Complete" at its limit,
 // ", Stopped" before it (or without one).
 std::wstring EndedNote(const TQ8_REC_SESSION_PROGRESS& progress);
-// Why a session that this window did not stop ended short of its limit
-// (an "Infinite" one has none): a standby from elsewhere, or its lost
-// connection; None when it did not end so.
-enum class EarlyEnd { None, Standby, ConnectionLost };
-EarlyEnd EarlyEndOf(const TQ8_REC_SESSION_PROGRESS& progress);
-// The reason of a standby from elsewhere, as the early end's messages say it.
-std::wstring StandbyReason();
-// "The recording of <board> ended early, after <n> samples: <reason>." and
-// what its files keep.
-std::wstring EarlyEndMessage(const std::wstring& board, uint64_t samples, const std::wstring& reason);
+// True when a session the library calls completed ended short of its limit
+// ("Infinite" has none), or by a standby: polled while this window records,
+// it was not this window's stop, and it is not complete.
+bool EndedEarly(const TQ8_REC_SESSION_PROGRESS& progress);
+// Why such a session ended, from the library's flags: whose standby it was
+// (this program, or another program or computer); else the library's own
+// text, or that it was ended outside this window.
+std::wstring EarlyEndReason(const TQ8_REC_SESSION_PROGRESS& progress, const std::wstring& libraryText);
 // The row's note of such an end.
 std::wstring EarlyEndNote(const std::wstring& reason);
 

@@ -408,6 +408,7 @@ void CForm_Clocks::ApplySyncDeviceRate(double typed)
     const std::wstring text = kHub6RateRefusedContext + manager->GetLastErrorText();
     const double before = current;
     object->GetDeviceClockRate(&current);
+    ShowStatus(L""); // the entry is over: no "Editing" text stays
     ShowRateField(m_externalRate, kEditingExternalRate, current);
     // The unit may have taken the rate that a board then refused: a change
     // that took effect is one to save.

@@ -18,6 +18,7 @@
 #include "ErrorBox.h"
 #include "FormControls.h"
 #include "IScopeView.h"
+#include "MessageBox.h"
 #include "ValueFormat.h"
 
 namespace {
@@ -266,7 +267,10 @@ bool CForm_Data::ApplyActiveMemoryRegion()
     const TQ8_HANDLE device = GetDeviceHandle();
     int32_t result = SetActiveMemoryRegionTQ8(device, count, start);
     if (result != 0) {
-        ShowDeviceErrorBox(result, L"Failed to setup active memory region: ", device);
+        // Often the first step to meet a board that another program or computer uses.
+        std::wstring text;
+        FormatDeviceErrorText(text, result, L"Failed to setup active memory region: ", device);
+        vlt::ShowMessageBox(text + GetDocument().BoardInUseNote(result), MB_ICONERROR);
         return false;
     }
     uint32_t boardCount = 0;

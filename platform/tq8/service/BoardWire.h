@@ -116,7 +116,7 @@ inline constexpr MethodRow kMethods[] = {
      "Path1;Path2;Path3;Path4;Notes;TsPath",
      "Result;Session"},
     {Method::Rec, "TQ8_REC", "Op;Session;Max",
-     "Result;Status;Elapsed;Recorded;ToRecord;Counter;Error;Text;Samples;Data;Flags;Transfer"},
+     "Result;Status;Elapsed;Recorded;ToRecord;Counter;Error;Live;Lost;Text;Samples;Data;Flags;Transfer"},
     // A save to files on the server (paths as for a recording): Source 0 is
     // board memory from Start, 1 the Count bytes the steps carry in Data.
     {Method::SaveStart, "TQ8_SAVE_START",

@@ -922,6 +922,8 @@ int32_t CSvcTQ8BoardInst::OnRec(int socket, xmlDocPtr request)
         Append(items, "ToRecord", p.Rpr_samplesToRecord);
         Append(items, "Counter", p.Rpr_snapshotCounter);
         Append(items, "Error", p.Rpr_errorCode);
+        Append(items, "Live", p.Rpr_liveFlags);
+        Append(items, "Lost", p.Rpr_samplesLost);
         if (p.Rpr_errorText) {
             const std::string text = ClientText(vlt::WideToUtf8(p.Rpr_errorText));
             AppendData(items, tq8wire::kText, text.data(), text.size());

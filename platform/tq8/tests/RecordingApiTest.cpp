@@ -1,4 +1,5 @@
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "BadFiles.h"
@@ -24,6 +25,15 @@ std::wstring ErrorTextOf(TQ8_REC_SESSION s, TQ8_REC_SESSION_PROGRESS& p)
     std::wstring text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
     EXPECT_EQ(FreeMemoryTQ8(p.Rpr_errorText), TQ8_OK);
     return text;
+}
+constexpr uint32_t kStandbyFlags = TQ8_REC_LIVE_ENDED_BY_STANDBY | TQ8_REC_LIVE_STANDBY_HERE;
+
+// A handle of this process as a standby's text names it.
+std::wstring HandleName(TQ8_HANDLE h)
+{
+    wchar_t text[32];
+    std::swprintf(text, 32, L"0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h)));
+    return L"handle " + std::wstring(text) + L" of this program";
 }
 } // namespace
 
@@ -198,7 +208,9 @@ TEST_P(BoardRecordingTest, StandbyOnAnotherHandleFailsARecordingShortOfItsTarget
     const std::wstring text = ErrorTextOf(s, p);
     EXPECT_EQ(p.Rpr_status, TQ8_REC_STATUS_FAILED);
     EXPECT_EQ(p.Rpr_errorCode, TQ8_ERR_CANCELLED);
-    EXPECT_NE(text.find(L"after " + std::to_wstring(p.Rpr_samplesRecorded) + L" of"), std::wstring::npos) << text;
+    EXPECT_EQ(text, L"Recording ended by standby from " + HandleName(other) + L" after "
+                        + std::to_wstring(p.Rpr_samplesRecorded) + L" of 1099511627776 samples.");
+    EXPECT_EQ(p.Rpr_liveFlags & kStandbyFlags, kStandbyFlags);
     // Whatever was recorded is in the files, flushed.
     EXPECT_EQ(std::filesystem::file_size(m_path), p.Rpr_samplesRecorded);
     const std::string ctx = ReadText(m_path + ".vrdc");
@@ -217,10 +229,22 @@ TEST_P(BoardRecordingTest, StandbyEndsARecordingWithoutTargetAsCompleted)
         std::this_thread::yield();
     ASSERT_EQ(SetOperatingModeTQ8(h, TQ8_MODE_STANDBY), TQ8_OK);
     ASSERT_TRUE(WaitForEnd(s));
-    EXPECT_EQ(Progress(s).Rpr_status, TQ8_REC_STATUS_COMPLETED);
-    EXPECT_EQ(Progress(s).Rpr_samplesRecorded, 0u);
+    // Complete, but unlike an abort it says whose standby ended it.
+    TQ8_REC_SESSION_PROGRESS p{};
+    EXPECT_EQ(ErrorTextOf(s, p), L"Recording ended by standby from " + HandleName(h) + L" after 0 samples.");
+    EXPECT_EQ(p.Rpr_status, TQ8_REC_STATUS_COMPLETED);
+    EXPECT_EQ(p.Rpr_samplesRecorded, 0u);
+    EXPECT_EQ(p.Rpr_liveFlags & kStandbyFlags, kStandbyFlags);
     EXPECT_EQ(std::filesystem::file_size(m_path), 0u);
+    // Until it is deleted the session holds the board, and the refusal says so.
+    TQ8_REC_SESSION second = nullptr;
+    EXPECT_EQ(CreateRecordingSessionTQ8(h, &m_rp, &second), TQ8_ERR_BUSY);
+    wchar_t* why = nullptr;
+    EXPECT_EQ(GetRecordingSessionErrorWTQ8(h, &m_rp, &why), TQ8_ERR_BUSY);
+    EXPECT_NE(std::wstring(why ? why : L"").find(L"not deleted"), std::wstring::npos);
+    FreeMemoryTQ8(why);
     EXPECT_EQ(DeleteRecordingSessionTQ8(s), TQ8_OK);
+    EXPECT_EQ(GetRecordingSessionErrorWTQ8(h, &m_rp, &why), TQ8_OK);
 }
 
 TEST_P(BoardRecordingTest, SnapshotHoldsTheNewestSamples)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -119,7 +121,7 @@ TEST_F(MainDocTest, FailedAcquisitionShowsTheErrorAndClearsFlags)
     ASSERT_TRUE(doc.StartAcquisition(nullptr));
     ASSERT_TRUE(WaitIdle(doc));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText().rfind(L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.LastText().rfind(ErrorBoxNamePrefix(doc.GetDeviceHandle()) + L"An error occurred during acquisition: ", 0), 0u);
     EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(doc.IsIdle());
 }
@@ -131,7 +133,7 @@ TEST_F(MainDocTest, FailedDuplicateIsReportedAndALaterStartWorks)
     EXPECT_FALSE(doc.StartAcquisition(nullptr));
     EXPECT_EQ(doc.GetStateFlags(), docstate::kLimitPlotData);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText().rfind(L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.LastText().rfind(ErrorBoxNamePrefix(doc.GetDeviceHandle()) + L"An error occurred during acquisition: ", 0), 0u);
     ASSERT_TRUE(doc.StartAcquisition(nullptr));
     ASSERT_TRUE(WaitIdle(doc));
     EXPECT_EQ(doc.CountTexts(L"Acquisition complete: "), 1u);
@@ -305,10 +307,24 @@ TEST_F(MainDocTest, FailureOfAControlledBoardStopsTheGroup)
     controlled.SetStartSample(0xFFFFF000u);
     ASSERT_TRUE(controller.StartAcquisition(nullptr));
     ASSERT_TRUE(doc_test::PumpUntil([&] { return controller.IsIdle() && controlled.IsIdle(); }));
+    const std::wstring failed = ErrorBoxNamePrefix(controlled.GetDeviceHandle()) + L"An error occurred during acquisition: ";
     ASSERT_GE(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text.rfind(L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind(failed, 0), 0u); // the box names the board that failed
     EXPECT_EQ(controller.CountTexts(L"Acquisition cancelled"), 1u);
     EXPECT_FALSE(controller.IsContinuousMode());
+
+    // The controller's own acquisition ended well before the failure was
+    // taken: the group failed all the same, nothing says it complete.
+    boxes.Clear();
+    TQ8Sim_SetTimeFactor(doc_test::kFastTime);
+    controller.SetSampleCount(65536);
+    ASSERT_TRUE(controller.StartAcquisition(nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(doc_test::PumpUntil([&] { return controller.IsIdle() && controlled.IsIdle(); }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText().rfind(failed, 0), 0u);
+    EXPECT_EQ(controller.CountTexts(L"Acquisition complete"), 0u);
+    EXPECT_EQ(controller.CountTexts(L"Acquisition cancelled"), 2u);
 }
 
 TEST_F(MainDocTest, PageMaskOfAFourChannelBoard)
@@ -726,7 +742,7 @@ TEST_F(MainDocContinuousTest, EndsOnAFailure)
                    [] { TQ8Sim_InjectResult("AcquireToBoardRamTQ8", TQ8_ERR_BUSY, 1); });
     ASSERT_TRUE(doc_test::PumpUntil([this] { return boxes.Count() > 0 && doc->IsIdle(); }));
     EXPECT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText().rfind(L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.LastText().rfind(ErrorBoxNamePrefix(doc->GetDeviceHandle()) + L"An error occurred during acquisition: ", 0), 0u);
     EXPECT_FALSE(doc->IsContinuousMode());
 }
 

@@ -149,31 +149,49 @@ TEST_F(RecordBoardsTest, OneBoardFailsWithAndWithoutKeepingTheOthers)
     EXPECT_EQ(boxes.Count(), 1u); // no completion box after the error
 }
 
-// A board that a standby from elsewhere ends early is said so at once; the
-// others go on, and their end does not call the recording complete.
-TEST_F(RecordBoardsTest, ABoardEndedEarlyLeavesTheRecordingIncompleteWhileOthersGoOn)
+// A standby from another handle of this program (and from the board's own
+// handle, as its "Standby Mode" does) fails a limited recording, which ends
+// the others; an "Infinite" one it ends early, never complete, and the others
+// go on even without the keep-recording flag.
+TEST_F(RecordBoardsTest, AStandbyFailsALimitedRecordingAndEndsAnInfiniteOneEarly)
 {
     Select({0, 2});
-    Limit(1 << 20);
-    manager.Flags = CRecordController::kFlagKeepOthers;
-    TQ8Sim_SetTimeFactor(1000); // the boards record while the other program acts
+    manager.Flags = 0;
+    TQ8Sim_SetTimeFactor(1000); // the boards record while the standby comes
+    TQ8_HANDLE other = nullptr;
+    ASSERT_EQ(DuplicateHandleTQ8(handles[0], &other), TQ8_OK);
+    Limit(uint64_t(1) << 40);
     ASSERT_TRUE(controller->Start()) << boxes.LastText();
-    TQ8_HANDLE elsewhere = nullptr;
-    ASSERT_EQ(DuplicateHandleTQ8(handles[0], &elsewhere), TQ8_OK);
-    ASSERT_EQ(SetOperatingModeTQ8(elsewhere, TQ8_MODE_STANDBY), TQ8_OK);
-    DisconnectFromDeviceTQ8(elsewhere);
+    ASSERT_EQ(SetOperatingModeTQ8(other, TQ8_MODE_STANDBY), TQ8_OK);
     ASSERT_TRUE(TickUntil([&] { return boxes.Count() > 0; }));
-    const std::wstring reason = L"the board was put in standby mode by another program or computer";
-    EXPECT_EQ(boxes.LastText().rfind(L"The recording of " + Name(0, true) + L" ended early, after ", 0), 0u);
-    EXPECT_TRUE(controller->IsRecording());
-    EXPECT_TRUE(Contains(host.states[handles[0]], L", Ended early: " + reason));
+    const std::wstring message = L"A recording error occurred on " + Name(0, true) + L":\n\n";
+    ASSERT_EQ(boxes.LastText().rfind(message + L"Recording ended by standby from handle ", 0), 0u) << boxes.LastText();
+    EXPECT_TRUE(Contains(boxes.LastText(), L" of this program after ")) << boxes.LastText();
+    EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_EQ(host.states[handles[0]], L"ERROR: " + boxes.LastText().substr(message.size()));
+    EXPECT_FALSE(controller->IsRecording());
+    EXPECT_FALSE(docs[2]->IsRecording());
 
-    TQ8Sim_SetTimeFactor(0.001);
-    ASSERT_TRUE(TickUntil([&] { return !controller->IsRecording(); }));
-    ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_EQ(boxes.LastText(),
-              L"Recording ended early\n\nNotes:\n\n" + Name(0) + L":\n  - Ended early: " + reason + L"\n");
-    EXPECT_TRUE(host.states[handles[2]].ends_with(L", Complete"));
+    Limit(0);
+    for (TQ8_HANDLE by : {other, handles[0]}) {
+        SCOPED_TRACE(by == other ? "another handle" : "the board's own");
+        boxes.Clear();
+        ASSERT_TRUE(controller->Start()) << boxes.LastText();
+        ASSERT_EQ(SetOperatingModeTQ8(by, TQ8_MODE_STANDBY), TQ8_OK);
+        ASSERT_TRUE(TickUntil([&] { return Bits(0) & CRecordController::kStateFinished; }));
+        const std::wstring reason = L"the board was put in standby mode by this program";
+        EXPECT_TRUE(host.states[handles[0]].ends_with(L", Ended early: " + reason)) << host.states[handles[0]];
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_TRUE(controller->IsRecording());
+        EXPECT_TRUE(docs[2]->IsRecording());
+        controller->BeginStop();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.LastText(), L"Recording ended early\n\nNotes:\n\n" + Name(0) + L":\n  - Ended early, after "
+                                        + FormatWithThousandsSeparator(manager.GetDeviceParams(handles[0]).RecordedSamples)
+                                        + L" samples: " + reason + L"\n");
+        EXPECT_TRUE(host.states[handles[2]].ends_with(L", Stopped"));
+    }
+    DisconnectFromDeviceTQ8(other);
 }
 
 TEST_F(RecordBoardsTest, LiveOverflowShowsWhileRecordingAndLostSamplesFail)
@@ -281,15 +299,8 @@ TEST_F(RecordBoardsTest, SessionThatCannotBeAskedFailsTheBoard)
         std::wstring text;
         GetErrorTextString(code, text, handles[2]);
         ASSERT_EQ(boxes.Count(), 1u);
-        // A lost connection ended the recording early; any other failure is an error.
-        if (code == TQ8_ERR_CONNECTION_LOST) {
-            EXPECT_EQ(boxes.LastText(), L"The recording of " + Name(2, true) + L" ended early, after 0 samples: " + text
-                                            + L".\n\nIts files keep what was recorded until then.");
-            EXPECT_EQ(host.states[handles[2]], L"REC: , Ended early: " + text);
-        } else {
-            EXPECT_EQ(boxes.LastText(), L"A recording error occurred on " + Name(2, true) + L":\n\n" + text);
-            EXPECT_EQ(host.states[handles[2]], L"ERROR: " + text);
-        }
+        EXPECT_EQ(boxes.LastText(), L"A recording error occurred on " + Name(2, true) + L":\n\n" + text);
+        EXPECT_EQ(host.states[handles[2]], L"ERROR: " + text);
         EXPECT_EQ(Bits(2) & 0x18, 0x18u);
         EXPECT_EQ(docs[2]->GetRecordingSession(), nullptr);
     }

@@ -560,10 +560,18 @@ TEST_F(SharedRemoteBoardTest, AnotherComputersRefusedAcquisitionLeavesTheRecordi
     ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return boxes.Count() > 0; }));
     std::wstring busy;
     GetErrorTextString(TQ8_ERR_BUSY, busy, nullptr);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"An error occurred during acquisition: " + busy
-                                 + L"\n\nThe board is in use by another program or computer (a recording or an "
-                                   L"acquisition), which goes on. Try again when it has ended.");
+    const std::wstring inUse = L"\n\nThe board is in use by another program or computer (a recording or an "
+                               L"acquisition), which goes on. Try again when it has ended.";
+    EXPECT_EQ(boxes.Boxes()[0].text, b.GetDeviceDisplayName(false) + L": An error occurred during acquisition: " + busy + inUse);
     EXPECT_TRUE(dlg->IsRecording());
+    // Its recording too, with the server's reason.
+    CRecParamsManager others;
+    CRecParamsManager::CDevState& entry = others.GetDeviceParams(b.GetDeviceHandle());
+    entry.RecParams.DestFileOpts.Pathname1 = L"C:\\b.rd8";
+    ASSERT_TRUE(entry.RecParams.BuildSessionParams(b.GetDeviceHandle(), others, entry.SessionParams, nullptr));
+    EXPECT_FALSE(b.CreateRecordingSession(others, entry));
+    EXPECT_EQ(boxes.LastText(), b.GetDeviceDisplayName(false) + L": Failed to create recording session: " + busy
+                                    + L"\n\nThe board is recording." + inUse);
 
     TQ8Sim_SetTimeFactor(0.001);
     ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return !dlg->IsRecording(); }));
@@ -572,29 +580,31 @@ TEST_F(SharedRemoteBoardTest, AnotherComputersRefusedAcquisitionLeavesTheRecordi
     EXPECT_EQ(FileSize(), kLimit);
 }
 
-// An "Infinite" recording that a standby of another computer ends is said to
-// have ended early, with what it recorded, which its files keep.
+// An "Infinite" recording that a standby of another program or computer ends
+// (here the host's own program, on its board) is said to have ended early,
+// with what it recorded, which its files keep; never complete.
 TEST_F(SharedRemoteBoardTest, AStandbyFromElsewhereEndsAnInfiniteRecordingEarlyNeverComplete)
 {
     ASSERT_NO_FATAL_FAILURE(RecordWithoutLimit());
-    CMainDoc& b = OtherWindow();
-    ASSERT_EQ(SetOperatingModeTQ8(b.GetDeviceHandle(), TQ8_MODE_STANDBY), TQ8_OK);
+    TQ8_HANDLE hosts = nullptr;
+    ASSERT_EQ(ConnectToVirtualDeviceTQ8(&hosts, 4711, 1), TQ8_OK);
+    ASSERT_EQ(SetOperatingModeTQ8(hosts, TQ8_MODE_STANDBY), TQ8_OK);
     ASSERT_TRUE(doc_tools_test::PumpUntil([&] { return !dlg->IsRecording(); }));
+    DisconnectFromDeviceTQ8(hosts);
 
     const uint64_t recorded = manager.GetDeviceParams(remote).RecordedSamples;
+    const std::wstring reason = L"the board was put in standby mode by another program or computer";
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText(), L"The recording of " + docs.back()->GetDeviceDisplayName(true) + L" ended early, after "
-                                    + FormatWithThousandsSeparator(recorded)
-                                    + L" samples: the board was put in standby mode by another program or computer."
-                                      L"\n\nIts files keep what was recorded until then.");
+    EXPECT_EQ(boxes.LastText(), L"Recording ended early\n\nNotes:\n\n" + docs.back()->GetDeviceDisplayName(false)
+                                    + L":\n  - Ended early, after " + FormatWithThousandsSeparator(recorded)
+                                    + L" samples: " + reason + L"\n");
     EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, unsigned(MB_ICONWARNING));
-    EXPECT_FALSE(AnyBoxSays(L"Recording complete"));
-    EXPECT_TRUE(State(3).contains(QStringLiteral(", Ended early: "))) << State(3).toStdString();
+    EXPECT_TRUE(State(3).endsWith(QString::fromStdWString(L", Ended early: " + reason))) << State(3).toStdString();
     EXPECT_EQ(FileSize(), recorded);
 }
 
 // A recording whose connection was made again (its host restarted) is gone
-// with the old connection: it ended early for the lost connection.
+// with the old connection: a recording error that says the connection was lost.
 TEST_F(SharedRemoteBoardTest, ARecordingWhoseConnectionWasLostSaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(RecordWithoutLimit());
@@ -606,8 +616,7 @@ TEST_F(SharedRemoteBoardTest, ARecordingWhoseConnectionWasLostSaysSo)
     std::wstring lost;
     GetErrorTextString(TQ8_ERR_CONNECTION_LOST, lost, nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
-    const std::wstring text = boxes.LastText();
-    EXPECT_NE(text.find(L" ended early, after "), std::wstring::npos) << vlt::WideToUtf8(text);
-    EXPECT_NE(text.find(L" samples: " + lost + L"."), std::wstring::npos) << vlt::WideToUtf8(text);
-    EXPECT_TRUE(State(3).contains(QString::fromStdWString(L", Ended early: " + lost))) << State(3).toStdString();
+    EXPECT_EQ(boxes.LastText(), L"A recording error occurred on " + docs.back()->GetDeviceDisplayName(true) + L":\n\n"
+                                    + lost);
+    EXPECT_EQ(State(3), QString::fromStdWString(L"ERROR: " + lost));
 }

@@ -357,18 +357,40 @@ TEST_F(SaveBrdDataTest, AFailedWriteSaysTheSystemsReason)
     ASSERT_TRUE(Save(dlg));
     EXPECT_EQ(Texts(boxes), std::vector<std::wstring>{failed + L"\n\nNo such file or directory"});
 
-    // A file another writer holds: who holds it.
-    const std::string heldPath = vlt::WideToUtf8(File("held.rd8"));
-    vlt::CFileWriter other;
-    other.SetHolder("a recording of TQ3300 #9");
-    ASSERT_TRUE(other.Open(heldPath, {true}));
+    // A file another board's recording writes: the library names the recording.
+    TQ8_HANDLE recorder = nullptr;
+    ASSERT_EQ(ConnectToVirtualDeviceTQ8(&recorder, 4242, 1), TQ8_OK);
+    ASSERT_EQ(TQ8Sim_SetTimeFactor(1000), TQ8_OK);
+    const std::string held = vlt::WideToUtf8(File("held.rd8"));
+    TQ8_FILE_WRITE_PARAMS files{};
+    files.Fwp_ss = sizeof files;
+    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+    files.Fwp_path1 = held.c_str();
+    TQ8_REC_SESSION_PARAMS record{};
+    record.Rsp_ss = sizeof record;
+    record.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
+    record.Rsp_acqSamples = 65536;
+    record.Rsp_fileWrite = &files;
+    TQ8_REC_SESSION session = nullptr;
+    ASSERT_EQ(CreateRecordingSessionTQ8(recorder, &record, &session), TQ8_OK);
+    ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    // Held once the recording's thread has opened it.
+    ASSERT_TRUE(PumpUntil([&] {
+        wchar_t* why = nullptr;
+        const int32_t rc = GetFileWriteErrorWTQ8(doc.GetDeviceHandle(), &files, &why);
+        FreeMemoryTQ8(why);
+        return rc != TQ8_OK;
+    }));
     boxes.Clear();
-    CountingSaveDlg into(nullptr, doc);
-    Setup(into, 4096, "held.rd8");
-    ASSERT_TRUE(Save(into));
-    EXPECT_EQ(Texts(boxes), std::vector<std::wstring>{failed + L"\n\nCannot write '" + vlt::Utf8ToWide(heldPath)
-                                                      + L"': the file is in use by a recording of TQ3300 #9"});
-    other.Discard();
+    Setup(dlg, 4096, "held.rd8");
+    ASSERT_TRUE(Save(dlg));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.LastText().rfind(failed + L"\n\nCannot ", 0), 0u) << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_TRUE(boxes.LastText().ends_with(L"the file is in use by a recording of TQ3300 #4242"))
+        << vlt::WideToUtf8(boxes.LastText());
+    EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+    DisconnectFromDeviceTQ8(recorder);
+    TQ8Sim_SetTimeFactor(0.001);
 
     // A full disk, on the fast path: no part of the file is left.
     const std::string folder = vlt::WideToUtf8(File("full"));

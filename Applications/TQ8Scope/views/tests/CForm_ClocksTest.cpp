@@ -527,6 +527,7 @@ TEST_F(ClocksSyncTest, ARateTheBoardCannotRunAtIsRefused)
         FormatDeviceErrorText(reason, code, nullptr, h);
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.LastText(), L"Failed to set HUB3300 clock frequency: " + reason);
+        EXPECT_EQ(doc.LastText(), L""); // no "Editing external clock rate" after the refusal
         EXPECT_EQ(Edit(form, CForm_Clocks::kExternalRateId)->text(), QStringLiteral("1000.000"));
         double rate = 0;
         ASSERT_EQ(GetActualAdcAcqRateTQ8(h, &rate), 0);

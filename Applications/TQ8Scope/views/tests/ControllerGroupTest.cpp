@@ -33,10 +33,12 @@ namespace {
 constexpr wchar_t kSlaveClockQuestion[] = L"Slave devices must have one of the slave clocks selected";
 constexpr wchar_t kAcquisitionError[] = L"An error occurred during acquisition: ";
 
-size_t CountStartingWith(const std::vector<vlt::MessageBoxRequest>& boxes, const std::wstring& start)
+// Boxes whose text holds the part (an acquisition error follows its board's name).
+size_t CountWith(const std::vector<vlt::MessageBoxRequest>& boxes, const std::wstring& part)
 {
-    return size_t(std::count_if(boxes.begin(), boxes.end(),
-                                [&](const vlt::MessageBoxRequest& box) { return box.text.rfind(start, 0) == 0; }));
+    return size_t(std::count_if(boxes.begin(), boxes.end(), [&](const vlt::MessageBoxRequest& box) {
+        return box.text.find(part) != std::wstring::npos;
+    }));
 }
 
 // Answers every box with `answer`, which sees the box while it is up: what
@@ -54,7 +56,7 @@ public:
     AnsweredBoxes(const AnsweredBoxes&) = delete;
     AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
 
-    size_t Count(const std::wstring& start) const { return CountStartingWith(m_boxes, start); }
+    size_t Count(const std::wstring& part) const { return CountWith(m_boxes, part); }
     // Yes to a question, the close answer to anything else.
     static int Yes(const vlt::MessageBoxRequest& req)
     {
@@ -353,7 +355,7 @@ TEST_F(ControllerGroupTest, RemovedControllerBoardLeavesTheControlledBoardIdle)
     ExpectControlledWindowIdle();
     // The controller's failure is reported once.
     ASSERT_TRUE(doc_test::PumpUntil([&] { return boxes.Count() > 0; }));
-    EXPECT_EQ(boxes.Boxes()[0].text.rfind(L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(L": An error occurred during acquisition: "), std::wstring::npos);
 }
 
 TEST_F(ControllerGroupTest, LostConnectionOfTheControllerLeavesTheControlledBoardIdle)
@@ -381,8 +383,8 @@ TEST_F(ControllerGroupTest, LostConnectionOfTheControllerLeavesTheControlledBoar
     ExpectControlledWindowIdle();
     // The plot, reading the board's memory as the connection goes, may
     // report its own failure first.
-    ASSERT_TRUE(doc_test::PumpUntil([&] { return CountStartingWith(boxes.Boxes(), kAcquisitionError) > 0; }));
-    EXPECT_EQ(CountStartingWith(boxes.Boxes(), kAcquisitionError), 1u);
+    ASSERT_TRUE(doc_test::PumpUntil([&] { return CountWith(boxes.Boxes(), kAcquisitionError) > 0; }));
+    EXPECT_EQ(CountWith(boxes.Boxes(), kAcquisitionError), 1u);
 }
 
 } // namespace

@@ -1382,6 +1382,56 @@ TEST_F(RemoteBoardTest, ARecordingsFilesAreRefusedToAnotherComputer)
         << context;
 }
 
+// Whose standby ended a recording: another of this process's handles, or
+// (to this client, as a handle of the host's own program) another program or
+// computer; and a session that has ended holds its board until deleted.
+TEST_F(RemoteBoardTest, ARecordingEndedByStandbySaysWhoseItWas)
+{
+    fs::create_directories(m_root + "/rec");
+    TQ8_HANDLE a = Remote(kBoardA);
+    TQ8_HANDLE b = Remote(kBoardA);
+    TQ8_HANDLE host = nullptr;
+    ASSERT_EQ(ConnectToDeviceTQ8(&host, kBoardA), TQ8_OK);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(TQ8Sim_SetTimeFactor(100), TQ8_OK);
+    TQ8_FILE_WRITE_PARAMS files{};
+    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\rec\\who.rd8");
+    for (const uint64_t limit : {uint64_t(0), uint64_t(1) << 40}) {
+        SCOPED_TRACE(limit);
+        params.Rsp_samplesToRecord = limit;
+        TQ8_HANDLE by = limit == 0 ? host : b;
+        TQ8_REC_SESSION session = nullptr;
+        ASSERT_EQ(CreateRecordingSessionTQ8(a, &params, &session), TQ8_OK);
+        ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+        int32_t rc = TQ8_OK;
+        for (int i = 0; i < 500 && rc == TQ8_OK && Poll(session, rc).Rpr_samplesRecorded == 0; ++i)
+            usleep(10000);
+        ASSERT_EQ(SetOperatingModeTQ8(by, TQ8_MODE_STANDBY), TQ8_OK);
+        TQ8_REC_SESSION_PROGRESS p = PollUntilEnded(session, rc, 10);
+        ASSERT_EQ(rc, TQ8_OK);
+        p.Rpr_ss = sizeof p;
+        ASSERT_EQ(GetRecordingSessionProgressTQ8(session, &p, 0), TQ8_OK);
+        const std::wstring text = p.Rpr_errorText ? p.Rpr_errorText : L"";
+        FreeMemoryTQ8(p.Rpr_errorText);
+        wchar_t name[32];
+        std::swprintf(name, 32, L"0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(b)));
+        const std::wstring who = by == b ? L"handle " + std::wstring(name) + L" of this program"
+                                         : L"another program or computer";
+        EXPECT_EQ(text, L"Recording ended by standby from " + who + L" after "
+                            + std::to_wstring(p.Rpr_samplesRecorded)
+                            + (limit ? L" of " + std::to_wstring(limit) : L"") + L" samples.");
+        EXPECT_EQ(p.Rpr_liveFlags & (TQ8_REC_LIVE_ENDED_BY_STANDBY | TQ8_REC_LIVE_STANDBY_HERE),
+                  TQ8_REC_LIVE_ENDED_BY_STANDBY | (by == b ? TQ8_REC_LIVE_STANDBY_HERE : 0u));
+        EXPECT_EQ(p.Rpr_status, limit ? TQ8_REC_STATUS_FAILED : TQ8_REC_STATUS_COMPLETED);
+        // Ended, not deleted: the board is still the session's, and the refusal says so.
+        TQ8_REC_SESSION second = nullptr;
+        EXPECT_EQ(CreateRecordingSessionTQ8(b, &params, &second), TQ8_ERR_BUSY);
+        EXPECT_NE(TakeReason(GetRecordingSessionErrorWTQ8, b, &params).find(L"not deleted"), std::wstring::npos);
+        EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
+    }
+    DisconnectFromDeviceTQ8(host);
+}
+
 // Two programs on one computer: a recording of a board of this process
 // (as the scope application records) into a folder that a host in another
 // process serves; the host's file service neither deletes nor renames the
