@@ -35,22 +35,22 @@ int32_t WithSession(const char* function, TQ8_REC_SESSION s, F&& body) noexcept
 int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION_PARAMS* params,
                             const CBoardSettings& settings, RecordingPlan& plan, std::wstring* reason)
 {
-    // A board that a recording or an upload holds takes no other.
-    if (IsHeld(*connection.backend))
+    // A board that a recording or an upload holds takes no other, and a
+    // board has one session until it is deleted, also once it has ended.
+    const auto session = Lib().Recordings().SessionOf(connection.backend.get());
+    if (session || IsHeld(*connection.backend)) {
+        if (reason)
+            *reason = !session ? L"The board is held by a recording or a firmware upload."
+                      : session->IsRunning() ? L"The board is recording."
+                                             : L"The board's last recording session has ended but is not deleted yet "
+                                               L"(DeleteRecordingSessionTQ8).";
         return TQ8_ERR_BUSY;
+    }
     int32_t rc = CopyRecordingParams(params, plan, reason);
     if (rc == TQ8_OK)
         rc = CheckRecordingSizes(plan, settings, reason);
     if (rc == TQ8_OK)
         rc = settings.RateRefusal();
-    // A board has one session until it is deleted, also once it has ended.
-    if (const auto held = rc == TQ8_OK ? Lib().Recordings().SessionOf(connection.backend.get()) : nullptr) {
-        if (reason)
-            *reason = held->IsRunning() ? L"The board is recording."
-                                        : L"The board's last recording session has ended but is not deleted yet "
-                                          L"(DeleteRecordingSessionTQ8).";
-        return TQ8_ERR_BUSY;
-    }
     if (rc == TQ8_OK && !connection.backend->IsIdle())
         return TQ8_ERR_BUSY;
     return rc == TQ8_OK ? RefuseHeldFiles(plan, reason) : rc;
