@@ -64,7 +64,7 @@ public:
     int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) override;
     CBoardSettings Settings() const override;
     int32_t ApplySettings(const CBoardSettings& settings) override;
-    void SetDefaults() override;
+    int32_t SetDefaults() override;
     int32_t RewriteSettings() override;
     int32_t CenterSignal(int channel, int target) override;
 
@@ -74,7 +74,7 @@ public:
     int32_t AcquireInEpoch(AcqTarget target, uint32_t start, uint32_t count, uint64_t epoch) override;
     int32_t SetMode(int mode) override;
     int Mode() const override;
-    void SoftwareTrigger() override;
+    int32_t SoftwareTrigger() override;
     bool IsIdle() const override;
     bool SamplesComplete() const override;
     bool FifoFull() const override;
@@ -92,8 +92,8 @@ public:
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) override;
-    void ResetTimestampFifo() override;
-    void ResetTimestampCounter() override;
+    int32_t ResetTimestampFifo() override;
+    int32_t ResetTimestampCounter() override;
 
     int32_t ReadRegisterSet(int set, uint32_t* words) override;
     int32_t ReadDeviceReg(uint32_t reg, uint32_t& value) override;
