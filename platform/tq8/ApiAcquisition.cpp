@@ -224,8 +224,7 @@ int32_t GetTimestampFifoDepthTQ8(TQ8_HANDLE h, uint32_t* depth)
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (depth == nullptr)
             return TQ8_ERR_INVALID_ARG;
-        *depth = b.TimestampDepth();
-        return TQ8_OK;
+        return b.TimestampDepth(*depth);
     });
 }
 

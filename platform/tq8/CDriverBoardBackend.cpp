@@ -734,7 +734,11 @@ int32_t CDriverBoardBackend::WaitTransfer(uint32_t timeoutMs)
     return rc;
 }
 
-uint32_t CDriverBoardBackend::TimestampDepth() const { return kTimestampDepth; }
+int32_t CDriverBoardBackend::TimestampDepth(uint32_t& depth) const
+{
+    depth = kTimestampDepth;
+    return TQ8_OK;
+}
 
 void CDriverBoardBackend::DrainTimestampsLocked() const
 {

@@ -88,7 +88,7 @@ public:
     int32_t WaitTransfer(uint32_t timeoutMs) override;
     uint32_t RamSize() const override { return m_desc.ramSize; }
 
-    uint32_t TimestampDepth() const override;
+    int32_t TimestampDepth(uint32_t& depth) const override;
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) override;

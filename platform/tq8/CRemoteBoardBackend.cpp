@@ -491,8 +491,12 @@ DriverCounters CRemoteBoardBackend::ReadDriverStats(bool reset)
     auto link = Link();
     CAutoXmlDoc reply;
     TQ8_DRIVER_STATS stats{};
-    if (!link || link->Call(Method::Stats, {reset ? "1" : "0"}, reply) != TQ8_OK || Result(reply) != TQ8_OK
-        || !ReturnData(reply, tq8wire::kData, &stats, sizeof stats))
+    counters.failure = link ? link->Call(Method::Stats, {reset ? "1" : "0"}, reply) : TQ8_ERR_CONNECTION_LOST;
+    if (counters.failure == TQ8_OK)
+        counters.failure = Result(reply);
+    if (counters.failure == TQ8_OK && !ReturnData(reply, tq8wire::kData, &stats, sizeof stats))
+        counters.failure = TQ8_ERR_BAD_REPLY;
+    if (counters.failure != TQ8_OK)
         return counters;
     counters.interrupts = stats.interrupts;
     counters.dmaCompleted = stats.dmaTransfersCompleted;
@@ -696,29 +700,38 @@ int32_t CRemoteBoardBackend::ReadRegisterSet(int set, uint32_t* words)
     return rc;
 }
 
-int32_t CRemoteBoardBackend::TimestampInfo(const char* item) const
+int32_t CRemoteBoardBackend::TimestampInfo(const char* item, int32_t& value) const
 {
     auto link = Link();
+    if (!link)
+        return TQ8_ERR_CONNECTION_LOST;
     CAutoXmlDoc reply;
-    int32_t value = 0;
-    if (link && link->Call(Method::Timestamps, {"0", "0", "0"}, reply) == TQ8_OK && Result(reply) == TQ8_OK)
-        GetServiceReturnInt(reply, item, value);
-    return value;
+    int32_t rc = link->Call(Method::Timestamps, {"0", "0", "0"}, reply);
+    if (rc == TQ8_OK)
+        rc = Result(reply);
+    if (rc == TQ8_OK && GetServiceReturnInt(reply, item, value) != 0)
+        rc = TQ8_ERR_BAD_REPLY;
+    return rc;
 }
 
-uint32_t CRemoteBoardBackend::TimestampDepth() const
+int32_t CRemoteBoardBackend::TimestampDepth(uint32_t& depth) const
 {
-    return static_cast<uint32_t>(std::max(TimestampInfo("Depth"), 0));
+    int32_t value = 0;
+    const int32_t rc = TimestampInfo("Depth", value);
+    depth = static_cast<uint32_t>(std::max(value, 0));
+    return rc;
 }
 
 uint32_t CRemoteBoardBackend::TimestampsAvailable() const
 {
-    return static_cast<uint32_t>(std::max(TimestampInfo("Available"), 0));
+    int32_t value = 0;
+    return TimestampInfo("Available", value) == TQ8_OK ? static_cast<uint32_t>(std::max(value, 0)) : 0;
 }
 
 bool CRemoteBoardBackend::TimestampOverflow() const
 {
-    return TimestampInfo("Overflow") != 0;
+    int32_t value = 0;
+    return TimestampInfo("Overflow", value) == TQ8_OK && value != 0;
 }
 
 int32_t CRemoteBoardBackend::ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow)

@@ -76,7 +76,7 @@ public:
     int32_t WaitTransfer(uint32_t timeoutMs) override;
     uint32_t RamSize() const override { return m_desc.ramSize; }
 
-    uint32_t TimestampDepth() const override;
+    int32_t TimestampDepth(uint32_t& depth) const override;
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) override;
@@ -126,7 +126,8 @@ private:
     int32_t State(const char* item, int32_t& value) const;
     // A register operation (arguments as the wire table says); value of a read.
     int32_t Register(tq8wire::RegisterOp op, std::vector<uint32_t> args, uint32_t* value = nullptr);
-    int32_t TimestampInfo(const char* item) const;
+    // An item of the Timestamps call's Info answer; the call's code.
+    int32_t TimestampInfo(const char* item, int32_t& value) const;
     int32_t ResetTimestamps(tq8wire::TimestampOp op);
     static int32_t ReadChunks(CRemoteLink& link, tq8wire::Method method, uint32_t first, uint32_t count, uint8_t* dst,
                               CRemoteAsyncRead* async);

@@ -89,7 +89,11 @@ int32_t CSimBoardBackend::StartPciAcquisition(uint32_t bytes, uint8_t* dst)
 int32_t CSimBoardBackend::WaitTransfer(uint32_t timeoutMs) { return m_board->WaitTransfer(timeoutMs); }
 uint32_t CSimBoardBackend::RamSize() const { return m_board->RamSize(); }
 
-uint32_t CSimBoardBackend::TimestampDepth() const { return m_board->TimestampDepth(); }
+int32_t CSimBoardBackend::TimestampDepth(uint32_t& depth) const
+{
+    depth = m_board->TimestampDepth();
+    return TQ8_OK;
+}
 uint32_t CSimBoardBackend::TimestampsAvailable() const { return m_board->TimestampsAvailable(); }
 bool CSimBoardBackend::TimestampOverflow() const { return m_board->TimestampOverflow(); }
 

@@ -58,7 +58,7 @@ public:
     int32_t WaitTransfer(uint32_t timeoutMs) override;
     uint32_t RamSize() const override;
 
-    uint32_t TimestampDepth() const override;
+    int32_t TimestampDepth(uint32_t& depth) const override;
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     uint64_t TimestampsDropped() const override;

@@ -81,7 +81,7 @@ public:
     virtual int32_t WaitTransfer(uint32_t timeoutMs) = 0;
     virtual uint32_t RamSize() const = 0;
 
-    virtual uint32_t TimestampDepth() const = 0;
+    virtual int32_t TimestampDepth(uint32_t& depth) const = 0;
     virtual uint32_t TimestampsAvailable() const = 0;
     virtual bool TimestampOverflow() const = 0;
     // Entries the FIFO lost since its last reset; 0 where nobody counts.

@@ -993,6 +993,17 @@ TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
     EXPECT_EQ(rc, TQ8_ERR_CONNECTION_LOST);
     EXPECT_EQ(SetTriggerLevelATQ8(ui, 3), TQ8_ERR_CONNECTION_LOST);
     EXPECT_LT(MsSince(start), 3000);
+    // No call that the server never answered says it was done.
+    uint32_t depth = 0;
+    TQ8_DRIVER_STATS stats{};
+    stats.size = sizeof stats;
+    EXPECT_EQ(SetPowerupDefaultsTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(IssueSoftwareTriggerTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(GetOperatingModeTQ8(ui, 0), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(ResetTimestampFifoTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(ResetTimestampCounterTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(GetTimestampFifoDepthTQ8(ui, &depth), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(GetDriverStatsTQ8(ui, &stats, 0), TQ8_ERR_CONNECTION_LOST);
 }
 
 namespace {
