@@ -243,7 +243,14 @@ int32_t CBoardSettings::SetProcessingParam(uint16_t index, uint16_t value)
     if (index >= m_params.size())
         m_params.resize(size_t(index) + 1, 0);
     m_params[index] = value;
+    TrimParams();
     return TQ8_OK;
+}
+
+void CBoardSettings::TrimParams()
+{
+    while (!m_params.empty() && m_params.back() == 0)
+        m_params.pop_back();
 }
 
 uint16_t CBoardSettings::ProcessingParam(uint16_t index) const
@@ -264,20 +271,6 @@ int32_t CBoardSettings::LoadFir(FirBank bank, const int16_t* taps, size_t count)
 const std::vector<int16_t>& CBoardSettings::Fir(FirBank bank) const
 {
     return bank == FirBank::Fir1 ? m_fir1 : bank == FirBank::Fir2Ch1 ? m_fir2Ch1 : m_fir2Ch2;
-}
-
-bool CBoardSettings::SamplesAs(const CBoardSettings& other) const
-{
-    for (int i = 0; i < kSettingCount; ++i) {
-        const auto id = static_cast<SettingId>(i);
-        if (ShapesSamples(id) && Get(id) != other.Get(id))
-            return false;
-    }
-    const size_t params = std::max(m_params.size(), other.m_params.size());
-    for (size_t i = 0; i < params; ++i)
-        if (ProcessingParam(static_cast<uint16_t>(i)) != other.ProcessingParam(static_cast<uint16_t>(i)))
-            return false;
-    return m_fir1 == other.m_fir1 && m_fir2Ch1 == other.m_fir2Ch1 && m_fir2Ch2 == other.m_fir2Ch2;
 }
 
 int32_t CBoardSettings::CopyFrom(const CBoardSettings& other)
@@ -307,6 +300,7 @@ int32_t CBoardSettings::CopyFrom(const CBoardSettings& other)
     next.m_fir2Ch1 = other.m_fir2Ch1;
     next.m_fir2Ch2 = other.m_fir2Ch2;
     next.m_params = other.m_params;
+    next.TrimParams();
     *this = std::move(next);
     return TQ8_OK;
 }

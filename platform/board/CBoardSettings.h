@@ -44,9 +44,8 @@ public:
     // board. All or nothing.
     int32_t CopyFrom(const CBoardSettings& other);
 
-    // Whether the board samples alike with both: every setting that
-    // ShapesSamples, the FIR taps and the processing parameters are equal.
-    bool SamplesAs(const CBoardSettings& other) const;
+    // Every part of the record alike: what a hold of the board keeps.
+    bool operator==(const CBoardSettings& other) const = default;
 
     uint32_t MaxSamples(int selection) const;
     double ActualAdcRateMHz() const;
@@ -66,6 +65,7 @@ private:
     int32_t RateRefusal(int32_t selection) const;
     int32_t SetPlain(SettingId id, double value);
     void ClipRegion();
+    void TrimParams();
 
     uint32_t m_revision;
     uint32_t m_ramSize;
@@ -73,7 +73,9 @@ private:
     std::vector<int16_t> m_fir1;
     std::vector<int16_t> m_fir2Ch1;
     std::vector<int16_t> m_fir2Ch2;
-    std::vector<uint16_t> m_params; // grown to the highest index written
+    // Grown to the highest parameter written other than 0, so that records
+    // that give every parameter alike compare equal.
+    std::vector<uint16_t> m_params;
 };
 
 } // namespace tq8

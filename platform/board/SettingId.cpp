@@ -49,31 +49,4 @@ bool ChangesAdcClock(SettingId id)
     }
 }
 
-bool ShapesSamples(SettingId id)
-{
-    switch (id) {
-    case SettingId::TriggerMode:
-    case SettingId::SegmentSize:
-    case SettingId::PllDisable:
-    case SettingId::MemoryRegionStart:
-    case SettingId::MemoryRegionCount:
-    case SettingId::RouteToSdram2Enable:
-    case SettingId::DcOffsetCh1:
-    case SettingId::DcOffsetCh2:
-    case SettingId::DcOffsetCh3:
-    case SettingId::DcOffsetCh4:
-    case SettingId::BoardProcessingEnable:
-    case SettingId::ProcessingParamIndex:
-    case SettingId::ProcessingParamValue:
-    case SettingId::DecimationFactor:
-    case SettingId::NcoFrequency:
-    case SettingId::FftSize:
-    case SettingId::MagnitudeSquaredEnable:
-    case SettingId::ZeroPadPoints:
-        return true;
-    default:
-        return ChangesAdcClock(id);
-    }
-}
-
 } // namespace tq8

@@ -62,9 +62,5 @@ SettingId SettingFromName(std::string_view name);
 // Settings that change the converters' clock: the clock managers must lock
 // onto it again before the next acquisition.
 bool ChangesAdcClock(SettingId id);
-// Settings that make what the board samples, or how fast: a recording holds
-// them from its start to its end, so that its files are what their context
-// says (the DC offsets too, which move the trigger's crossings).
-bool ShapesSamples(SettingId id);
 
 } // namespace tq8

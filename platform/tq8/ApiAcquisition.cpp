@@ -67,7 +67,7 @@ int32_t AcquireOn(const char* function, TQ8_HANDLE h, AcqTarget target, uint32_t
             return TQ8_ERR_INVALID_HANDLE;
         IBoardBackend& b = *connection->backend;
         CConnectionScope scope(connection.get());
-        if (IsRecording(b))
+        if (IsHeld(b))
             return TQ8_ERR_BUSY;
         // A move of memory to the bus samples nothing.
         if (const int32_t rc = target == AcqTarget::RamToZab ? TQ8_OK : b.Settings().RateRefusal(); rc != TQ8_OK)
@@ -97,7 +97,8 @@ int32_t TransferSampleRamToZabTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, 
 int32_t SetOperatingModeTQ8(TQ8_HANDLE h, int32_t mode)
 {
     return WithBoard(__func__, h, [&](IBoardBackend& b) {
-        if (mode != TQ8_MODE_STANDBY && IsRecording(b))
+        // Standby ends a recording of this program, never another's.
+        if (mode != TQ8_MODE_STANDBY ? IsHeld(b) : IsHeldElsewhere(b))
             return TQ8_ERR_BUSY;
         if (const int32_t rc = IsSamplingMode(mode) ? b.Settings().RateRefusal() : TQ8_OK; rc != TQ8_OK)
             return rc;
@@ -252,14 +253,15 @@ int32_t ReadTimestampDataTQ8(TQ8_HANDLE h, uint64_t* values, uint32_t maxCount, 
     });
 }
 
+// A held board's recording takes its time-stamps: nobody else resets them.
 int32_t ResetTimestampFifoTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) { return b.ResetTimestampFifo(); });
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) { return b.ResetTimestampFifo(); });
 }
 
 int32_t ResetTimestampCounterTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) { return b.ResetTimestampCounter(); });
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) { return b.ResetTimestampCounter(); });
 }
 
 } // extern "C"

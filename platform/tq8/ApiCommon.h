@@ -121,25 +121,41 @@ inline bool IsRecording(const IBoardBackend& b)
     return Lib().Recordings().IsRecording(&b);
 }
 
-// A recording also holds what its board samples and how fast (ShapesSamples),
-// so that its files stay what their context says: while a session records
-// from the board, a call that would change that is refused, whichever handle
-// makes it. A remote board's server decides with its own recordings.
+// A recording (from arming to its end) or a firmware upload holds its board,
+// here or in another program on this computer (CBoardHolds): a call that
+// would change its settings record or reprogram it is refused, whichever
+// handle makes it. A remote board's server decides with its own holds.
+inline bool IsHeld(const IBoardBackend& b)
+{
+    return !b.IsRemote() && Lib().Holds().IsHeld(b);
+}
+
+// A hold of another program also keeps this one's acquisitions, memory reads
+// and standbys off the board, which the driver shares.
+inline bool IsHeldElsewhere(const IBoardBackend& b)
+{
+    return Lib().Holds().IsHeldElsewhere(b);
+}
+
+// A check that lets a change pass under a shared hold while holds are taken
+// under the sole one: no change slips in between the check and a hold.
 inline std::shared_lock<std::shared_mutex> HoldForChange(const IBoardBackend& b)
 {
     return b.IsRemote() ? std::shared_lock<std::shared_mutex>() : Lib().Recordings().HoldForChange();
 }
 
-// apply() -> int32_t changes the board's settings as change(CBoardSettings&)
-// changes a copy of them.
+// The one place that decides a change of a held board: apply() -> int32_t
+// changes the board's settings as change(CBoardSettings&) changes a copy of
+// them; refused when the copy then differs from the record in any part, so
+// that what a later field adds to the record is held as well.
 template <class C, class A>
 int32_t ApplyUnlessHeld(const IBoardBackend& b, C&& change, A&& apply)
 {
     const auto hold = HoldForChange(b);
-    if (IsRecording(b)) {
+    if (IsHeld(b)) {
         const CBoardSettings now = b.Settings();
         CBoardSettings next = now;
-        if (change(next) == TQ8_OK && !next.SamplesAs(now))
+        if (change(next) == TQ8_OK && next != now)
             return TQ8_ERR_BUSY;
     }
     return apply();
@@ -153,15 +169,21 @@ int32_t ChangeSettings(const char* function, TQ8_HANDLE h, C&& change, F&& body)
     return WithBoard(function, h, [&](IBoardBackend& b) { return ApplyUnlessHeld(b, change, [&] { return body(b); }); });
 }
 
-// body(IBoardBackend&) -> int32_t: a call that writes the board's settings
-// or registers anew as a whole, which a recording holds off.
+// body(IBoardBackend&) -> int32_t: a call that reprograms the board beside
+// its settings record or writes it anew as a whole (a refresh, a rewrite,
+// register writes, synchronisations, trims, calibration), which a hold
+// keeps off whatever it would write.
+template <class F>
+int32_t ReprogramBoard(IBoardBackend& b, F&& body)
+{
+    const auto hold = HoldForChange(b);
+    return IsHeld(b) ? TQ8_ERR_BUSY : body(b);
+}
+
 template <class F>
 int32_t RewriteBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
 {
-    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
-        const auto hold = HoldForChange(b);
-        return IsRecording(b) ? TQ8_ERR_BUSY : body(b);
-    });
+    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t { return ReprogramBoard(b, body); });
 }
 
 inline int32_t GetInt(TQ8_HANDLE h, SettingId id)

@@ -77,8 +77,15 @@ int32_t UploadFirmwareWTQ8(TQ8_HANDLE h, const wchar_t* path, uint32_t flags, ui
         std::unique_ptr<IFirmwareTarget> target = b.FirmwareTarget();
         if (target == nullptr)
             return TQ8_ERR_NOT_SUPPORTED;
-        if (!b.IsIdle() || IsRecording(b))
+        if (!b.IsIdle())
             return TQ8_ERR_BUSY;
+        // The upload holds its board, start-up wait included, as a recording does.
+        CBoardHolds::Hold hold;
+        {
+            const auto arming = Lib().Recordings().HoldForArming();
+            if (const int32_t rc = Lib().Holds().Take(b, "a firmware upload", hold); rc != TQ8_OK)
+                return rc;
+        }
         CFirmwarePackage package;
         if (int32_t rc = package.Open(vlt::WideToUtf8(path)); rc != TQ8_OK)
             return rc;

@@ -10,9 +10,7 @@ int32_t CalibrateAdcTQ8(TQ8_HANDLE h, int32_t adcIndex)
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (adcIndex != 0 && adcIndex != 1)
             return TQ8_ERR_INVALID_ARG;
-        if (IsRecording(b))
-            return TQ8_ERR_BUSY;
-        return b.CalibrateAdc(adcIndex);
+        return ReprogramBoard(b, [adcIndex](IBoardBackend& board) { return board.CalibrateAdc(adcIndex); });
     });
 }
 

@@ -24,6 +24,8 @@ int32_t GetSampleRamSizeTQ8(TQ8_HANDLE h, uint32_t* samples)
 int32_t ReadSampleRamBufTQ8(TQ8_HANDLE h, uint32_t first, uint32_t count, uint8_t* buffer, int32_t async)
 {
     return WithBoard(__func__, h, [&](IBoardBackend& b) {
+        if (IsHeldElsewhere(b))
+            return TQ8_ERR_BUSY;
         return async != 0 ? b.StartReadRam(first, count, buffer) : b.ReadRam(first, count, buffer);
     });
 }
@@ -33,6 +35,8 @@ int32_t ReadSampleRamFastTQ8(TQ8_HANDLE h, uint32_t first, uint32_t bytes, uint8
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (!Lib().Memory().Owns(dmaBuffer, HandleId(h), bytes))
             return TQ8_ERR_DMA_BUFFER;
+        if (IsHeldElsewhere(b))
+            return TQ8_ERR_BUSY;
         return async != 0 ? b.StartReadRam(first, bytes, dmaBuffer) : b.ReadRam(first, bytes, dmaBuffer);
     });
 }
@@ -42,7 +46,7 @@ int32_t GetPciAcquisitionDataFastTQ8(TQ8_HANDLE h, uint32_t bytes, uint8_t* dmaB
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (!Lib().Memory().Owns(dmaBuffer, HandleId(h), bytes))
             return TQ8_ERR_DMA_BUFFER;
-        if (IsRecording(b))
+        if (IsHeld(b))
             return TQ8_ERR_BUSY;
         int32_t rc = b.StartPciAcquisition(bytes, dmaBuffer);
         return rc == TQ8_OK && async == 0 ? b.WaitTransfer(UINT32_MAX) : rc;

@@ -35,6 +35,9 @@ int32_t WithSession(const char* function, TQ8_REC_SESSION s, F&& body) noexcept
 int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION_PARAMS* params,
                             const CBoardSettings& settings, RecordingPlan& plan, std::wstring* reason)
 {
+    // A board that a recording or an upload holds takes no other.
+    if (IsHeld(*connection.backend))
+        return TQ8_ERR_BUSY;
     int32_t rc = CopyRecordingParams(params, plan, reason);
     if (rc == TQ8_OK)
         rc = CheckRecordingSizes(plan, settings, reason);

@@ -59,7 +59,7 @@ int32_t GetRegSetTQ8(TQ8_HANDLE h, int32_t set, const uint32_t** words)
 int32_t WriteAdcRegTQ8(TQ8_HANDLE h, int32_t adc, uint32_t reg, uint32_t mask, uint16_t value, uint32_t logIdx,
                        uint32_t subIdx, uint32_t delayBeforeUs, uint32_t delayAfterUs)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) {
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) {
         return Delayed(delayBeforeUs, delayAfterUs,
                        [&] { return b.WriteAdcReg(adc, reg, mask, value, Placement{logIdx, subIdx}); });
     });
@@ -80,7 +80,7 @@ int32_t WriteClockGenRegTQ8(TQ8_HANDLE h, int32_t cg, uint32_t reg, uint32_t mas
 {
     // The update command only latches what was written; the model applies
     // every write at once.
-    return WithBoard(__func__, h, [&](IBoardBackend& b) {
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) {
         return Delayed(delayBeforeUs, delayAfterUs, [&] {
             return b.WriteClockGenReg(cg, reg, static_cast<uint8_t>(mask), value, Placement{logIdx, byteIdx});
         });
@@ -99,7 +99,7 @@ int32_t ReadDeviceRegTQ8(TQ8_HANDLE h, uint32_t reg, uint32_t* value, uint32_t, 
 int32_t WriteDeviceRegTQ8(TQ8_HANDLE h, uint32_t reg, uint32_t mask, uint32_t value, uint32_t delayBeforeUs,
                           uint32_t delayAfterUs, uint32_t)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) {
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) {
         return Delayed(delayBeforeUs, delayAfterUs, [&] { return b.WriteDeviceReg(reg, mask, value); });
     });
 }
@@ -115,17 +115,17 @@ int32_t _RawRegReadTQ8(TQ8_HANDLE h, int32_t bar, uint32_t reg, uint32_t* value)
 
 int32_t _RawRegWriteTQ8(TQ8_HANDLE h, int32_t bar, uint32_t reg, uint32_t value)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.RawRegWrite(bar, reg, value); });
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) { return b.RawRegWrite(bar, reg, value); });
 }
 
 int32_t _SetAdcChanOffsetAdjTQ8(TQ8_HANDLE h, int32_t channel, int32_t value)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.SetAdcOffsetAdjust(channel, value); });
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) { return b.SetAdcOffsetAdjust(channel, value); });
 }
 
 int32_t WriteRegExternalTriggerClockIDelay(TQ8_HANDLE h, uint32_t taps)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) { return b.SetExtTriggerDelay(taps); });
+    return RewriteBoard(__func__, h, [&](IBoardBackend& b) { return b.SetExtTriggerDelay(taps); });
 }
 
 } // extern "C"

@@ -189,7 +189,7 @@ int32_t ReadSampleRamFileBufTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, co
             return CRemoteSave(*save.link, h, save.plan, *fwp).FromBoard(start, count);
         if (!InMemory(save.board, start, count))
             return TQ8_ERR_OUT_OF_BOUNDS;
-        if (IsRecording(save.board))
+        if (IsHeld(save.board))
             return TQ8_ERR_BUSY;
         std::vector<uint8_t> buffer(std::min<size_t>(kPieceBytes, count));
         return Run(save, BoardMemory(save.board, start), buffer.data(), buffer.size());
@@ -207,7 +207,7 @@ int32_t ReadSampleRamFileFastTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, u
             return CRemoteSave(*save.link, h, save.plan, *fwp).FromBoard(start, count);
         if (!InMemory(save.board, start, count))
             return TQ8_ERR_OUT_OF_BOUNDS;
-        if (IsRecording(save.board))
+        if (IsHeld(save.board))
             return TQ8_ERR_BUSY;
         return Run(save, BoardMemory(save.board, start), dmaBuffer, std::min<size_t>(bufferBytes, kPieceBytes));
     });

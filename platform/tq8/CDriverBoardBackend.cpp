@@ -16,6 +16,7 @@
 #include "CSimBoard.h"
 #include "CSimCard.h"
 #include "CSimClock.h"
+#include "CTQ8Library.h"
 #include "ChannelSelection.h"
 #include "DeviceRegisterCodec.h"
 #include "LocalBoardDescription.h"
@@ -113,16 +114,21 @@ std::shared_ptr<CDriverBoardBackend> CDriverBoardBackend::Open(std::shared_ptr<C
     }
     backend->m_shared = sharedFor(backend->m_desc);
     std::lock_guard lock(backend->m_shared->mutex);
-    if (!backend->m_shared->written) {
-        // The driver starts the board on its own presets: the first handle
-        // brings it to the library's settings.
-        const CBoardSettings& s = backend->m_shared->settings;
-        *rc = backend->WriteDifference(s, s, true);
-        if (*rc != TQ8_OK)
-            return nullptr;
-        backend->m_shared->written = true;
-    }
-    return backend;
+    *rc = backend->WriteAllOnceLocked();
+    return *rc == TQ8_OK ? backend : nullptr;
+}
+
+// The driver starts the board on its own presets: the first handle brings it
+// to the library's settings, but never while another program's recording or
+// upload holds it; then the first change after that hold does.
+int32_t CDriverBoardBackend::WriteAllOnceLocked()
+{
+    if (m_shared->written || CTQ8Library::Instance().Holds().IsHeldElsewhere(*this))
+        return TQ8_OK;
+    const CBoardSettings& s = m_shared->settings;
+    const int32_t rc = WriteDifference(s, s, true);
+    m_shared->written = rc == TQ8_OK;
+    return rc;
 }
 
 CDriverBoardBackend::CDriverBoardBackend(std::shared_ptr<CLocalBus> bus, kern::KernelString link)
@@ -192,7 +198,9 @@ int32_t CDriverBoardBackend::Update(Change&& change)
 {
     std::lock_guard lock(m_shared->mutex);
     CBoardSettings after = m_shared->settings;
-    const int32_t rc = change(after);
+    int32_t rc = change(after);
+    if (rc == TQ8_OK)
+        rc = WriteAllOnceLocked();
     if (rc != TQ8_OK)
         return rc;
     const int32_t written = WriteDifference(m_shared->settings, after, false);
@@ -434,6 +442,8 @@ int32_t CDriverBoardBackend::Acquire(AcqTarget target, uint32_t start, uint32_t 
     std::unique_lock lock(m_shared->mutex);
     if (m_shared->calibrating)
         return TQ8_ERR_BUSY;
+    if (const int32_t rc = WriteAllOnceLocked(); rc != TQ8_OK)
+        return rc;
     const CBoardSettings& s = m_shared->settings;
     const int sel = s.GetInt(SettingId::ActiveChannels);
     if (target != AcqTarget::Zab && uint64_t{start} + count > s.MaxSamples(sel))

@@ -49,6 +49,7 @@ public:
     const BoardDescription& Desc() const override { return m_desc; }
     bool IsVirtual() const override { return false; }
     bool IsRemote() const override { return false; }
+    bool IsSharedBetweenPrograms() const override { return true; }
     std::wstring ServerName() const override { return {}; }
     uint32_t ServerPort() const override { return 0; }
 
@@ -116,6 +117,8 @@ private:
     template <class Change>
     int32_t Update(Change&& change);
     int32_t WriteDifference(const CBoardSettings& before, const CBoardSettings& after, bool all);
+    // Every setting to the board once (the shared lock held).
+    int32_t WriteAllOnceLocked();
     // Centres one channel: onBoard follows what was written, result takes
     // the offset found.
     int32_t CenterChannel(int channel, int target, CBoardSettings& onBoard, CBoardSettings& result);

@@ -74,6 +74,10 @@ int32_t CRecordingSession::Arm()
     int32_t rc = CheckRecordingSizes(m_plan, settings);
     if (rc != TQ8_OK)
         return rc;
+    std::shared_ptr<void> hold;
+    if (!m_board->IsRemote())
+        if (rc = CTQ8Library::Instance().Holds().Take(*m_board, "a recording", hold); rc != TQ8_OK)
+            return rc;
     m_channels = static_cast<uint32_t>(ChannelCount(settings.GetInt(SettingId::ActiveChannels)));
     const TransferLayout layout = PlanBoardTransfers(m_plan, settings);
     m_acqSamples = layout.acqSamples;
@@ -91,12 +95,14 @@ int32_t CRecordingSession::Arm()
         m_lastSnapshot = m_start;
         m_status = TQ8_REC_STATUS_RUNNING;
         m_armedTransfer = m_transferSamples;
+        m_hold = std::move(hold);
     }
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         std::lock_guard lock(m_mutex);
         m_status = kStatusCreated;
+        m_hold.reset();
         return TQ8_ERR_GENERAL;
     }
     m_armed = true;
@@ -571,6 +577,7 @@ void CRecordingSession::Finish(int32_t code, std::wstring text)
     m_status = code == TQ8_OK ? TQ8_REC_STATUS_COMPLETED : TQ8_REC_STATUS_FAILED;
     m_errorCode = code;
     m_errorText = std::move(text);
+    m_hold.reset();
 }
 
 } // namespace tq8

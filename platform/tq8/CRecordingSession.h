@@ -155,6 +155,8 @@ private:
         bool overflowBefore;
     };
     std::vector<TimestampBatch> m_pendingTimestamps;
+    // The board's hold (CBoardHolds), from arming to the end.
+    std::shared_ptr<void> m_hold;
 };
 
 } // namespace tq8

@@ -31,9 +31,9 @@ public:
     std::vector<std::shared_ptr<CRecordingSession>> RemoveAll();
     // True while a session of the board is recording.
     bool IsRecording(const IBoardBackend* board) const;
-    // A settings change checks the recordings and applies under a shared
-    // hold, a session arms under the sole one: no change slips in between
-    // the check that let it pass and an arming.
+    // A settings change checks the board's holds and applies under a shared
+    // hold, a session arms (an upload starts) under the sole one: no change
+    // slips in between the check that let it pass and an arming.
     std::shared_lock<std::shared_mutex> HoldForChange() const { return std::shared_lock(m_arming); }
     std::unique_lock<std::shared_mutex> HoldForArming() const { return std::unique_lock(m_arming); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CBoardHolds.h"
 #include "CBoardRegistry.h"
 #include "CCallbackHold.h"
 #include "CContextFileTable.h"
@@ -29,6 +30,7 @@ public:
     CLibMemory& Memory() { return m_memory; }
     CFailureInjector& Injector() { return m_injector; }
     CRecordingTable& Recordings() { return m_recordings; }
+    CBoardHolds& Holds() { return m_holds; }
     CContextFileTable& ContextFiles() { return m_contextFiles; }
     CReportedValues& Reported() { return m_reported; }
     CCallbackHold& CallbackHold() { return m_callbackHold; }
@@ -54,6 +56,7 @@ private:
     CHandleTable m_handles;
     CLibMemory m_memory;
     CFailureInjector m_injector;
+    CBoardHolds m_holds;
     CRecordingTable m_recordings;
     CContextFileTable m_contextFiles;
     CReportedValues m_reported;

@@ -30,6 +30,9 @@ public:
     virtual const BoardDescription& Desc() const = 0;
     virtual bool IsVirtual() const = 0;
     virtual bool IsRemote() const = 0;
+    // Whether other programs on this computer reach the same board (through
+    // the driver), so that a hold of it must be seen by theirs.
+    virtual bool IsSharedBetweenPrograms() const { return false; }
     virtual std::wstring ServerName() const = 0;
     virtual uint32_t ServerPort() const = 0;
 

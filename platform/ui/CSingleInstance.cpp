@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "RuntimeDir.h"
 #include "TextConv.h"
 
 namespace {
@@ -24,21 +25,9 @@ namespace {
 const QByteArray kActivateRequest = "activate\n";
 const QByteArray kActivateAnswer = "ok\n";
 
-// A real folder (not a link) of this user's that nobody else may enter.
-bool IsPrivateFolder(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & 077) == 0;
-}
-
 // Room for "/vlt-single-" and the 24 hex digits of ServerName in a socket
 // address; a longer folder would leave the title unguarded.
-bool FitsSocketName(const char* folder)
-{
-    constexpr size_t kNameBytes = 12 + 24;
-    return std::strlen(folder) + kNameBytes < sizeof(sockaddr_un::sun_path);
-}
+constexpr size_t kMaxFolderBytes = sizeof(sockaddr_un::sun_path) - (12 + 24);
 
 std::string LockPath(const QString& serverName)
 {
@@ -63,28 +52,7 @@ CSingleInstance::~CSingleInstance()
 
 QString CSingleInstance::RuntimeDir(std::string* error)
 {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/' && FitsSocketName(xdg) && IsPrivateFolder(xdg))
-        return QString::fromStdString(xdg);
-    const std::string fallback = "/tmp/vlt-runtime-" + std::to_string(::getuid());
-    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error)
-            *error = "Cannot create '" + fallback + "': " + std::strerror(errno);
-        return {};
-    }
-    struct stat info {};
-    if (::lstat(fallback.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        if (error)
-            *error = "'" + fallback + "' is not a folder of this user's";
-        return {};
-    }
-    // Ours, so nobody else can swap it under /tmp's sticky bit.
-    if ((info.st_mode & 077) != 0 && ::chmod(fallback.c_str(), 0700) != 0) {
-        if (error)
-            *error = "Cannot make '" + fallback + "' private: " + std::strerror(errno);
-        return {};
-    }
-    return QString::fromStdString(fallback);
+    return QString::fromStdString(vlt::RuntimeDir(kMaxFolderBytes, error));
 }
 
 QString CSingleInstance::ServerName(const std::wstring& title)

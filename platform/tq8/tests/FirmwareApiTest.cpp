@@ -361,6 +361,9 @@ TEST_P(FirmwareTest, EveryFirmwareCallReachesInjectedFailures)
     EXPECT_EQ(UploadFirmwareWTQ8(m_h, path.c_str(), 1, &out, nullptr, nullptr), TQ8_ERR_INVALID_ARG);
 }
 
+// Other handles query the board while an upload runs; the upload holds the
+// board as a recording does, its start-up wait included: no other handle
+// changes it, acquires or records.
 TEST_P(FirmwareTest, OtherHandlesQueryWhileAnUploadRuns)
 {
     TQ8_HANDLE other = nullptr;
@@ -368,9 +371,29 @@ TEST_P(FirmwareTest, OtherHandlesQueryWhileAnUploadRuns)
     const std::wstring path = Package("two", kSystemTwoFiles);
     std::atomic<bool> done{false};
     int32_t result = -1;
+    struct Held {
+        TQ8_HANDLE other;
+        int calls = 0;
+        int taken = 0;
+    } held{other};
+    const auto during = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t, uint32_t) {
+        auto& seen = *static_cast<Held*>(context);
+        TQ8_FILE_WRITE_PARAMS files{};
+        files.Fwp_ss = sizeof files;
+        files.Fwp_path1 = "never.rd8";
+        TQ8_REC_SESSION_PARAMS params{};
+        params.Rsp_ss = sizeof params;
+        params.Rsp_acqSamples = 65536;
+        params.Rsp_fileWrite = &files;
+        TQ8_REC_SESSION session = nullptr;
+        ++seen.calls;
+        seen.taken += SetInternalAdcClockRateTQ8(seen.other, 1000 + seen.calls % 2 * 100) != TQ8_ERR_BUSY;
+        seen.taken += AcquireToBoardRamTQ8(seen.other, 0, 65536, 0, 0) != TQ8_ERR_BUSY;
+        seen.taken += CreateRecordingSessionTQ8(seen.other, &params, &session) != TQ8_ERR_BUSY;
+    };
     std::thread worker([&] {
         uint32_t out = 0;
-        result = UploadFirmwareWTQ8(m_h, path.c_str(), 0, &out, nullptr, nullptr);
+        result = UploadFirmwareWTQ8(m_h, path.c_str(), 0, &out, during, &held);
         done = true;
     });
     while (!done) {
@@ -382,4 +405,6 @@ TEST_P(FirmwareTest, OtherHandlesQueryWhileAnUploadRuns)
     }
     worker.join();
     EXPECT_EQ(result, TQ8_OK);
+    EXPECT_GT(held.calls, 0);
+    EXPECT_EQ(held.taken, 0);
 }

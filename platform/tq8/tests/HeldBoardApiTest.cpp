@@ -1,5 +1,5 @@
-// What a recording holds on its board: nothing changes what the board
-// samples, or how fast, until the recording has ended.
+// What a recording holds on its board: nothing changes its settings, or
+// reprograms it, until the recording has ended.
 #include "RecordingFixture.h"
 
 namespace {
@@ -28,8 +28,9 @@ std::string SettingsText(TQ8_HANDLE h)
 TQ8_ON_BOTH_PATHS(HeldBoardTest);
 
 // Another handle of the board, the recording's own handle, a settings copy
-// and a settings load are all refused as busy; the file is then what its
-// context says from its start to its end.
+// and a settings load are all refused as busy, a setting given its current
+// value passes; the file is then what its context says from its start to its
+// end.
 TEST_P(HeldBoardTest, ARecordingBoardKeepsWhatItSamplesAndHowFast)
 {
     TQ8_HANDLE h = Board(kSerial);
@@ -62,6 +63,15 @@ TEST_P(HeldBoardTest, ARecordingBoardKeepsWhatItSamplesAndHowFast)
         EXPECT_EQ(LoadSettingsFromStringXmlATQ8(by, 0, idleSettings.c_str()), TQ8_ERR_BUSY);
         EXPECT_EQ(RewriteHardwareSettingsTQ8(by), TQ8_ERR_BUSY);
         EXPECT_EQ(RefreshLocalRegisterCacheTQ8(by, 1), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetTriggerSourceTQ8(by, 4), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetTriggerLevelATQ8(by, 0), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetPreTriggerSamplesTQ8(by, 2048), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetTimestampModeTQ8(by, 1), TQ8_ERR_BUSY);
+        EXPECT_EQ(_SetAdcChanOffsetAdjTQ8(by, 0, 3), TQ8_ERR_BUSY);
+        EXPECT_EQ(SyncFirmwareToAdcClockTQ8(by, 1), TQ8_ERR_BUSY);
+        EXPECT_EQ(CalibrateAdcTQ8(by, 0), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetTriggerSourceTQ8(by, GetTriggerSourceTQ8(by, 1)), TQ8_OK);
+        EXPECT_EQ(SetPreTriggerSamplesTQ8(by, GetPreTriggerSamplesTQ8(by, 1)), TQ8_OK);
     }
     // Two handles still change an idle board, and copy from the recording one.
     EXPECT_EQ(SetInternalAdcClockRateTQ8(idle, 800), TQ8_OK);

@@ -1,0 +1,157 @@
+#pragma once
+// The board calls of the board-hold sequence (BoardHoldSequenceTest), shared
+// with its second program (BoardHoldPeerMain): each would change the board's
+// settings record or reprogram the board, with a value drawn from pick.
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "TQ8_64.h"
+
+namespace board_hold {
+
+struct ChangeCall {
+    const char* name;
+    // Reprograms whatever the record says, so a hold refuses it always; the
+    // others pass when they give every field its current value.
+    bool always;
+    // other: a handle of another board (copies and loads take its settings).
+    int32_t (*run)(TQ8_HANDLE h, TQ8_HANDLE other, uint32_t pick);
+};
+
+// A value of [lo, hi] other than now.
+inline int32_t Other(int64_t now, int32_t lo, int32_t hi, uint32_t pick)
+{
+    const int32_t v = lo + static_cast<int32_t>(pick % static_cast<uint32_t>(hi - lo + 1));
+    return v != now ? v : v == hi ? lo : v + 1;
+}
+
+template <int32_t (*Get)(TQ8_HANDLE, int32_t), int32_t (*Set)(TQ8_HANDLE, int32_t), int32_t Lo, int32_t Hi>
+int32_t ChangeInt(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
+{
+    return Set(h, Other(Get(h, 1), Lo, Hi, pick));
+}
+
+template <uint32_t (*Get)(TQ8_HANDLE, int32_t), int32_t (*Set)(TQ8_HANDLE, uint32_t), int32_t Lo, int32_t Hi>
+int32_t ChangeUInt(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
+{
+    return Set(h, static_cast<uint32_t>(Other(Get(h, 1), Lo, Hi, pick)));
+}
+
+inline int32_t ChangeRate(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
+{
+    double now = 0;
+    GetInternalAdcClockRateTQ8(h, &now, 1);
+    return SetInternalAdcClockRateTQ8(h, 100.0 * Other(static_cast<int64_t>(now / 100), 5, 15, pick));
+}
+
+inline int32_t ChangeRegion(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
+{
+    return SetActiveMemoryRegionTQ8(h, 128u * (1 + pick % 8192), 16u * (pick % 64));
+}
+
+inline std::string SettingsText(TQ8_HANDLE h)
+{
+    char* text = nullptr;
+    const int32_t rc = SaveSettingsToStringXmlATQ8(h, 0, &text);
+    std::string xml = rc == TQ8_OK && text != nullptr ? text : "";
+    FreeMemoryTQ8(text);
+    return xml;
+}
+
+inline const std::vector<ChangeCall>& ChangeCalls()
+{
+    static const std::vector<ChangeCall> calls = {
+        {"SetTriggerSource", false, ChangeInt<GetTriggerSourceTQ8, SetTriggerSourceTQ8, 0, 4>},
+        {"SetTriggerMode", false, ChangeInt<GetTriggerModeTQ8, SetTriggerModeTQ8, 0, 1>},
+        {"SetTriggerLevelA", false, ChangeInt<GetTriggerLevelATQ8, SetTriggerLevelATQ8, 0, 255>},
+        {"SetTriggerDirectionA", false, ChangeInt<GetTriggerDirectionATQ8, SetTriggerDirectionATQ8, 0, 1>},
+        {"SetPreTriggerSamples", false, ChangeUInt<GetPreTriggerSamplesTQ8, SetPreTriggerSamplesTQ8, 0, 4096>},
+        {"SetTriggerDelaySamples", false, ChangeUInt<GetTriggerDelaySamplesTQ8, SetTriggerDelaySamplesTQ8, 0, 4096>},
+        {"SetActiveChannels", false, ChangeInt<GetActiveChannelsTQ8, SetActiveChannelsTQ8, 0, 11>},
+        {"SetInternalAdcClockRate", false, ChangeRate},
+        {"SetActiveMemoryRegion", false, ChangeRegion},
+        {"SetDcOffsetCh1", false, ChangeInt<GetDcOffsetCh1TQ8, SetDcOffsetCh1TQ8, 0, 4095>},
+        {"SetTimestampMode", false, ChangeInt<GetTimestampModeTQ8, SetTimestampModeTQ8, 0, 3>},
+        {"SetDigitalIoEnable", false, ChangeInt<GetDigitalIoEnableTQ8, SetDigitalIoEnableTQ8, 0, 1>},
+        {"_SetPllDisable", false, ChangeInt<_GetPllDisableTQ8, _SetPllDisableTQ8, 0, 1>},
+        {"SetBoardProcessingParam", false,
+         [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick) {
+             return SetBoardProcessingParamTQ8(h, static_cast<uint16_t>(pick % 16), static_cast<uint16_t>(1 + pick % 999));
+         }},
+        {"SetPowerupDefaults", false, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return SetPowerupDefaultsTQ8(h); }},
+        {"CopyHardwareSettings", false,
+         [](TQ8_HANDLE h, TQ8_HANDLE other, uint32_t) { return CopyHardwareSettingsTQ8(h, other); }},
+        {"LoadSettingsFromStringXml", false,
+         [](TQ8_HANDLE h, TQ8_HANDLE other, uint32_t) {
+             return LoadSettingsFromStringXmlATQ8(h, 0, SettingsText(other).c_str());
+         }},
+        {"RewriteHardwareSettings", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return RewriteHardwareSettingsTQ8(h); }},
+        // Nothing on a remote board, whose client keeps no register copy.
+        {"RefreshLocalRegisterCache", false,
+         [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return RefreshLocalRegisterCacheTQ8(h, 1); }},
+        {"SyncFirmwareToAdcClock", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return SyncFirmwareToAdcClockTQ8(h, 1); }},
+        {"_SetAdcChanOffsetAdj", true,
+         [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick) {
+             return _SetAdcChanOffsetAdjTQ8(h, static_cast<int32_t>(pick % 2), static_cast<int32_t>(pick % 7) - 3);
+         }},
+        {"CalibrateAdc", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick) { return CalibrateAdcTQ8(h, pick % 2); }},
+    };
+    return calls;
+}
+
+// A blocking acquisition whose trigger may never come: ended by a standby
+// through watch when it has not returned within waitMs.
+inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, int waitMs)
+{
+    auto done = std::async(std::launch::async, [h, count] { return AcquireToBoardRamTQ8(h, 0, count, 0, 0); });
+    if (done.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
+        SetOperatingModeTQ8(watch, TQ8_MODE_STANDBY);
+    return done.get();
+}
+
+// A recording of samples (0: until stopped) into path, with its context file.
+inline TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char* path, uint64_t samples)
+{
+    files = TQ8_FILE_WRITE_PARAMS{};
+    files.Fwp_ss = sizeof files;
+    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+    files.Fwp_path1 = path;
+    TQ8_REC_SESSION_PARAMS params{};
+    params.Rsp_ss = sizeof params;
+    params.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
+    params.Rsp_acqSamples = 65536;
+    params.Rsp_samplesToRecord = samples;
+    params.Rsp_fileWrite = &files;
+    return params;
+}
+
+// Create and arm; the session (null when refused) in session.
+inline int32_t StartRecording(TQ8_HANDLE h, const std::string& path, uint64_t samples, TQ8_REC_SESSION& session)
+{
+    TQ8_FILE_WRITE_PARAMS files{};
+    const TQ8_REC_SESSION_PARAMS params = Recording(files, path.c_str(), samples);
+    session = nullptr;
+    int32_t rc = CreateRecordingSessionTQ8(h, &params, &session);
+    if (rc == TQ8_OK && (rc = ArmRecordingSessionTQ8(session)) != TQ8_OK) {
+        DeleteRecordingSessionTQ8(session);
+        session = nullptr;
+    }
+    return rc;
+}
+
+// Status and samples recorded; status 0 when the poll fails.
+inline TQ8_REC_SESSION_PROGRESS Poll(TQ8_REC_SESSION session)
+{
+    TQ8_REC_SESSION_PROGRESS progress{};
+    progress.Rpr_ss = sizeof progress;
+    if (GetRecordingSessionProgressTQ8(session, &progress, 0) != TQ8_OK)
+        progress.Rpr_status = 0;
+    FreeMemoryTQ8(progress.Rpr_errorText);
+    progress.Rpr_errorText = nullptr;
+    return progress;
+}
+
+} // namespace board_hold

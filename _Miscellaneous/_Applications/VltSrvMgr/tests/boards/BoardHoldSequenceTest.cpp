@@ -1,0 +1,749 @@
+// A seeded sequence of the library's calls on three boards: handles of this
+// program (local, virtual, and remote through a host in this process), and a
+// second program (BoardHoldPeerMain) with a local board of the same serial
+// and its own handles on the host, as another computer has. After every step
+// the invariants hold: what a recording reports is in its files and their
+// context says so; a board that a recording or an upload holds keeps its
+// settings, and what would change or reprogram it is refused; no call hangs.
+//
+// A failure names its seed and step; BOARD_HOLD_SEED=<seed> replays it alone
+// (BOARD_HOLD_STEPS=<n> sets the steps). To add a step, add a row to Steps();
+// to add a check, add it to CheckAfter.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "BoardHoldCalls.h"
+#include "CFwContextTQ8.h"
+#include "FirmwarePackage.h"
+#include "FwTestFiles.h"
+#include "RemoteTestHost.h"
+#include "TQ8Sim.h"
+#include "TQ8_64.h"
+#include "TestSupport.h"
+#include "TextConv.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace board_hold;
+using Rng = std::mt19937_64;
+
+constexpr uint32_t kShared = 4101;  // local here and in the second program; served by the host
+constexpr uint32_t kLocal = 4102;   // local here only; served by the host
+constexpr uint32_t kVirtual = 4103; // a virtual board here
+constexpr double kTimeFactor = 0.1;
+constexpr uint64_t kLimitedSamples = 4 * 65536;
+constexpr int kAcquireWaitMs = 100;
+constexpr uint32_t kReadBytes = 4096;
+constexpr auto kStepTimeout = std::chrono::seconds(60);
+constexpr int kEndPolls = 1000; // of 10 ms
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultSteps = 400;
+#else
+constexpr int kDefaultSteps = 1500;
+#endif
+constexpr uint64_t kDefaultSeeds[] = {1, 2, 3};
+
+// Which library makes a call: this program's (its own handles, and the
+// host's for every remote handle) or the second program's.
+enum class Where { Local, Remote, Peer, PeerRemote };
+
+int ProgramOf(Where where)
+{
+    return where == Where::Peer ? 1 : 0;
+}
+
+struct Handle {
+    TQ8_HANDLE h = nullptr; // this program's
+    size_t peer = 0;        // the second program's index
+    uint32_t serial = 0;
+    Where where = Where::Local;
+    bool open = true;
+};
+
+struct Session {
+    TQ8_REC_SESSION s = nullptr; // null: the second program's one session
+    size_t handle = 0;
+    uint32_t serial = 0;
+    int program = 0; // whose library holds the board
+    std::string file;
+    std::string channels; // what the context must say, empty when unknown
+    double rate = 0;
+    uint64_t recorded = 0;
+    bool running = true;
+    bool gone = false; // freed with its handle: no more polls
+};
+
+// What a step expects of its call while the board stays held throughout.
+enum class Expect {
+    Any,
+    Change,           // the record stays as it was (checked after every step)
+    Refused,          // not taken
+    RefusedElsewhere, // not taken when another program holds the board
+};
+
+struct Outcome {
+    uint32_t serial = 0;
+    int program = 0;
+    int32_t rc = TQ8_OK;
+    Expect expect = Expect::Any;
+    std::string what;
+    std::string problem;
+};
+
+// The second program, spoken to one line at a time.
+class Peer {
+public:
+    bool Start(uint16_t port)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string serial = std::to_string(kShared), portText = std::to_string(port),
+                    factor = std::to_string(kTimeFactor);
+        char* argv[] = {const_cast<char*>(TQ8_HOLD_PEER), serial.data(), portText.data(), factor.data(), nullptr};
+        const int rc = posix_spawn(&m_pid, TQ8_HOLD_PEER, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_to = fdopen(in[1], "w");
+        m_from = fdopen(out[0], "r");
+        return rc == 0 && m_to && m_from;
+    }
+    ~Peer()
+    {
+        if (m_to)
+            fclose(m_to);
+        if (m_from)
+            fclose(m_from);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    // The numbers of the answer; empty when the program has gone.
+    std::vector<int64_t> Ask(const std::string& line)
+    {
+        std::vector<int64_t> numbers;
+        if (!m_to || std::fprintf(m_to, "%s\n", line.c_str()) < 0 || std::fflush(m_to) != 0)
+            return numbers;
+        char buffer[256];
+        if (!std::fgets(buffer, sizeof buffer, m_from) || std::string(buffer).rfind("ok ", 0) != 0)
+            return numbers;
+        std::istringstream in(buffer + 3);
+        for (int64_t n = 0; in >> n;)
+            numbers.push_back(n);
+        return numbers;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_to = nullptr;
+    FILE* m_from = nullptr;
+};
+
+std::string ReadContext(const std::string& file)
+{
+    std::ifstream in(file + ".vrdc");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ItemOf(const std::string& context, const std::string& name)
+{
+    const std::string open = "<" + name + ">";
+    const size_t at = context.find(open);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + open.size();
+    return context.substr(from, context.find('<', from) - from);
+}
+
+class BoardHoldSequence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TQ8Sim_Reset();
+        for (uint32_t serial : {kShared, kLocal}) {
+            TQ8SIM_BOARD_DESC desc;
+            TQ8Sim_DefaultBoardDesc(&desc, serial);
+            desc.fpgaType = 1;
+            ASSERT_EQ(TQ8Sim_AddLocalBoard(&desc), TQ8_OK);
+        }
+        m_root = srvtest::ScratchDir("BoardHoldSequence");
+        fs::remove_all(m_root);
+        fs::create_directories(m_root + "/rec");
+        m_host = std::make_unique<RemoteTestHost>(m_root);
+        ASSERT_TRUE(m_host->Started());
+        ASSERT_EQ(TQ8Sim_SetTimeFactor(kTimeFactor), TQ8_OK);
+        for (uint32_t serial : {kShared, kLocal})
+            ASSERT_EQ(ConnectToDeviceTQ8(&m_observer[serial], serial), TQ8_OK);
+        ASSERT_EQ(ConnectToVirtualDeviceTQ8(&m_observer[kVirtual], kVirtual, 1), TQ8_OK);
+        ASSERT_EQ(InternWriteConfigEepromTQ8(m_observer[kVirtual], 93, 1), TQ8_OK);
+        for (int version : {0, 1})
+            m_packages.push_back(Package(version));
+    }
+    void TearDown() override
+    {
+        Finish();
+        for (auto& [serial, h] : m_observer)
+            DisconnectFromDeviceTQ8(h);
+        m_host.reset();
+        TQ8Sim_Reset();
+        fs::remove_all(m_root);
+    }
+
+    // Two system images at a version of their own.
+    std::wstring Package(int version)
+    {
+        const std::string dir = m_root + "/fw" + std::to_string(version);
+        fs::create_directories(dir);
+        CFwContextTQ8 context;
+        context.m_versionPkg = 0x63000000;
+        FwPackagePairs pairs{{dir + "/context.xml", "context_v2.xml"}};
+        for (int32_t id : {0, 1}) {
+            const std::string file = "image" + std::to_string(id) + ".bit";
+            context.m_chunks[id].m_version = 0x01020000 + static_cast<uint32_t>(id + 16 * version);
+            context.m_chunks[id].m_files.push_back(file);
+            WriteTestFile(dir + "/" + file, std::string(2000, char('a' + id + version)));
+            pairs.emplace_back(dir + "/" + file, file);
+        }
+        EXPECT_EQ(context.Save(pairs[0].first), kFwOk);
+        EXPECT_EQ(WriteFirmwarePackage(dir + "/images.tq8fw", pairs), kFwOk);
+        return vlt::Utf8ToWide(dir + "/images.tq8fw");
+    }
+
+    // ---- The world
+    size_t Open(Where where, uint32_t serial, Rng& rng)
+    {
+        Handle handle;
+        handle.serial = serial;
+        handle.where = where;
+        int32_t rc = TQ8_OK;
+        if (where == Where::Peer || where == Where::PeerRemote) {
+            const auto answer = m_peer.Ask(where == Where::Peer ? "open L 0" : "open R " + std::to_string(serial));
+            rc = answer.size() == 2 ? static_cast<int32_t>(answer[0]) : TQ8_ERR_GENERAL;
+            handle.peer = answer.size() == 2 ? static_cast<size_t>(answer[1]) : 0;
+        } else if (where == Where::Remote) {
+            TQ8_REMOTE_CONN_INFO conn{};
+            conn.size = sizeof conn;
+            conn.port = m_host->Port();
+            conn.server = L"127.0.0.1";
+            conn.clientName = L"TQ3300 Scope";
+            rc = ConnectToRemoteDeviceWTQ8(&handle.h, serial, &conn);
+        } else if (serial == kVirtual || rng() % 2 == 0) {
+            rc = DuplicateHandleTQ8(m_observer[serial], &handle.h);
+        } else {
+            rc = ConnectToDeviceTQ8(&handle.h, serial);
+        }
+        if (rc != TQ8_OK)
+            return SIZE_MAX;
+        m_handles.push_back(handle);
+        return m_handles.size() - 1;
+    }
+
+    std::optional<size_t> AnyHandle(Rng& rng) const
+    {
+        std::vector<size_t> open;
+        for (size_t i = 0; i < m_handles.size(); ++i)
+            if (m_handles[i].open)
+                open.push_back(i);
+        if (open.empty())
+            return std::nullopt;
+        return open[rng() % open.size()];
+    }
+
+    // Polls every session; a session that has ended is checked and dropped.
+    std::string PollSessions()
+    {
+        std::string problem;
+        for (Session& s : m_sessions) {
+            if (!s.running || s.gone)
+                continue;
+            uint32_t status = 0;
+            uint64_t recorded = 0;
+            if (s.s != nullptr) {
+                const TQ8_REC_SESSION_PROGRESS p = Poll(s.s);
+                status = p.Rpr_status;
+                recorded = p.Rpr_samplesRecorded;
+            } else {
+                const auto answer = m_peer.Ask("poll");
+                status = answer.size() == 2 ? static_cast<uint32_t>(answer[0]) : 0;
+                recorded = answer.size() == 2 ? static_cast<uint64_t>(answer[1]) : 0;
+            }
+            if (recorded < s.recorded)
+                problem += "recorded samples went back from " + std::to_string(s.recorded) + " to " +
+                           std::to_string(recorded) + "; ";
+            s.recorded = recorded;
+            s.running = status == TQ8_REC_STATUS_RUNNING;
+            if (!s.running)
+                problem += EndSession(s);
+        }
+        std::erase_if(m_sessions, [](const Session& s) { return !s.running; });
+        return problem;
+    }
+
+    // Ends, checks and deletes a session: its file holds every sample it
+    // reported, and its context says how many.
+    std::string EndSession(Session& s)
+    {
+        uint64_t recorded = s.recorded;
+        if (s.s != nullptr && !s.gone) {
+            AbortRecordingSessionTQ8(s.s);
+            recorded = Poll(s.s).Rpr_samplesRecorded;
+            DeleteRecordingSessionTQ8(s.s);
+        } else if (s.s == nullptr && !s.gone) {
+            const auto answer = m_peer.Ask("end");
+            recorded = answer.size() == 2 ? static_cast<uint64_t>(answer[1]) : 0;
+        }
+        s.running = false;
+        // A server ends the session of a client gone on its own time.
+        std::string context = ReadContext(s.file);
+        const auto ended = [&] { return !ItemOf(context, "EndTime").empty(); };
+        for (int i = 0; i < kEndPolls && !ended(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            context = ReadContext(s.file);
+        }
+        std::error_code ec;
+        const uint64_t size = fs::file_size(s.file, ec);
+        const std::string told = ItemOf(context, "SamplesRecorded");
+        std::string problem;
+        // A session freed with its handle reported last what it had then.
+        if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
+            problem = "recording " + s.file + " reported " + std::to_string(recorded) + " samples, its file holds " +
+                      (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + " (" +
+                      ItemOf(context, "Result") + "); ";
+        const std::string rate = ItemOf(context, "SamplingRateMHz");
+        if (!s.channels.empty() && (ItemOf(context, "ChannelCount") != s.channels || rate.empty() || std::stod(rate) != s.rate))
+            problem += "the context of " + s.file + " says " + ItemOf(context, "ChannelCount") + " channels at " + rate +
+                       " MHz, the board recorded " + s.channels + " at " + std::to_string(s.rate) + "; ";
+        fs::remove(s.file, ec);
+        fs::remove(s.file + ".vrdc", ec);
+        return problem;
+    }
+
+    // Which program holds each board (a running recording or an upload).
+    std::map<uint32_t, int> Holders() const
+    {
+        std::map<uint32_t, int> held;
+        for (const Session& s : m_sessions)
+            if (s.running && !s.gone)
+                held[s.serial] = s.program;
+        if (m_upload && m_upload->inside && !m_upload->done)
+            held[m_upload->serial] = 0;
+        return held;
+    }
+
+    std::string Texts(uint32_t serial)
+    {
+        std::string text = SettingsText(m_observer[serial]);
+        if (serial == kShared) {
+            const auto answer = m_peer.Ask("settings");
+            text += "|" + (answer.empty() ? std::string("gone") : std::to_string(answer[0]));
+        }
+        return text;
+    }
+
+    // The invariants after a step: a board held throughout kept its settings
+    // in every program; what it refused was refused with a reason.
+    std::string CheckAfter(const std::map<uint32_t, int>& before, const Outcome& outcome)
+    {
+        std::string problem = PollSessions();
+        const std::map<uint32_t, int> after = Holders();
+        for (const auto& [serial, program] : after) {
+            const auto was = before.find(serial);
+            if (was == before.end() || was->second != program) {
+                m_heldTexts[serial] = Texts(serial);
+                continue;
+            }
+            if (Texts(serial) != m_heldTexts[serial])
+                problem += "the settings of held board #" + std::to_string(serial) + " changed; ";
+        }
+        const auto b = before.find(outcome.serial);
+        const auto a = after.find(outcome.serial);
+        const bool held = b != before.end() && a != after.end() && b->second == a->second;
+        const bool refusedHere = held && (outcome.expect == Expect::Refused ||
+                                          (outcome.expect == Expect::RefusedElsewhere && b->second != outcome.program));
+        if (refusedHere && outcome.rc == TQ8_OK)
+            problem += outcome.what + " was taken on held board #" + std::to_string(outcome.serial) + "; ";
+        if (held && outcome.rc == TQ8_ERR_BUSY) {
+            wchar_t* text = nullptr;
+            if (GetErrorTextWTQ8(outcome.rc, &text, 0, nullptr) != TQ8_OK || text == nullptr || *text == L'\0')
+                problem += outcome.what + " was refused without a reason; ";
+            FreeMemoryTQ8(text);
+        }
+        return problem + outcome.problem;
+    }
+
+    // ---- Steps
+    using StepRun = Outcome (*)(BoardHoldSequence&, Rng&);
+    struct Step {
+        const char* name;
+        int weight;
+        StepRun run;
+    };
+
+    static Outcome Base(const Handle& h, Expect expect, const std::string& what)
+    {
+        static const char* const kWhere[] = {"local", "remote", "second program's local", "second program's remote"};
+        Outcome o;
+        o.serial = h.serial;
+        o.program = ProgramOf(h.where);
+        o.expect = expect;
+        o.what = what + " by a " + kWhere[static_cast<int>(h.where)] + " handle";
+        return o;
+    }
+
+    TQ8_HANDLE OtherBoard(uint32_t serial, Rng& rng)
+    {
+        std::vector<uint32_t> others;
+        for (uint32_t board : {kShared, kLocal, kVirtual})
+            if (board != serial)
+                others.push_back(board);
+        return m_observer[others[rng() % others.size()]];
+    }
+
+    static Outcome Change(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const auto& calls = ChangeCalls();
+        const size_t call = rng() % calls.size();
+        const auto pick = static_cast<uint32_t>(rng());
+        // A remote client's rewrite sends its copy of the settings, which the
+        // server takes as a change of them.
+        const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
+        Outcome o = Base(h, calls[call].always && !remote ? Expect::Refused : Expect::Change, calls[call].name);
+        if (h.h != nullptr) {
+            o.rc = calls[call].run(h.h, w.OtherBoard(h.serial, rng), pick);
+        } else {
+            const auto answer = w.m_peer.Ask("call " + std::to_string(h.peer) + " " + std::to_string(call) + " " +
+                                             std::to_string(pick));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        return o;
+    }
+
+    static Outcome Acquire(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        Outcome o = Base(h, Expect::Refused, "an acquisition");
+        if (h.h != nullptr) {
+            TQ8_HANDLE watch = h.where == Where::Remote ? h.h : w.m_observer[h.serial];
+            o.rc = BoundedAcquire(h.h, watch, 65536, kAcquireWaitMs);
+        } else {
+            const auto answer = w.m_peer.Ask("acquire " + std::to_string(h.peer));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        return o;
+    }
+
+    static Outcome Simple(BoardHoldSequence& w, Rng& rng, const char* command)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const bool read = std::string(command) == "read";
+        Outcome o = Base(h, Expect::RefusedElsewhere, read ? "a memory read" : "a standby");
+        if (h.h != nullptr) {
+            std::vector<uint8_t> buffer(kReadBytes);
+            o.rc = read ? ReadSampleRamBufTQ8(h.h, 0, kReadBytes, buffer.data(), 0)
+                        : SetOperatingModeTQ8(h.h, TQ8_MODE_STANDBY);
+        } else {
+            const auto answer = w.m_peer.Ask(std::string(command) + " " + std::to_string(h.peer));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        return o;
+    }
+
+    static Outcome Record(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const uint64_t samples = rng() % 2 == 0 ? kLimitedSamples : 0;
+        Outcome o = Base(h, Expect::Refused, samples == 0 ? "an infinite recording" : "a limited recording");
+        Session s;
+        s.handle = *index;
+        s.serial = h.serial;
+        s.program = ProgramOf(h.where);
+        const std::string name = "r" + std::to_string(w.m_files++) + ".rd8";
+        s.file = w.m_root + "/rec/" + name;
+        const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
+        const std::string path = remote ? "C:\\rec\\" + name : s.file;
+        if (h.h != nullptr) {
+            o.rc = StartRecording(h.h, path, samples, s.s);
+        } else {
+            const auto answer = w.m_peer.Ask("record " + std::to_string(h.peer) + " " + std::to_string(samples) + " " + path);
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        if (o.rc == TQ8_OK) {
+            // What the board records with, as its context must say it.
+            if (h.where != Where::Peer) {
+                s.channels = std::to_string(GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(w.m_observer[h.serial], 1)));
+                GetEffectiveAcqRateTQ8(w.m_observer[h.serial], &s.rate);
+            }
+            w.m_sessions.push_back(s);
+        }
+        return o;
+    }
+
+    static Outcome End(BoardHoldSequence& w, Rng& rng)
+    {
+        if (w.m_sessions.empty())
+            return {};
+        Session& s = w.m_sessions[rng() % w.m_sessions.size()];
+        Outcome o;
+        o.what = "an abort";
+        o.problem = w.EndSession(s);
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        return o;
+    }
+
+    static Outcome Upload(BoardHoldSequence& w, Rng& rng)
+    {
+        if (w.m_upload && !w.m_upload->done)
+            return {};
+        w.EndUpload();
+        const uint32_t serial = rng() % 2 == 0 ? kShared : kVirtual;
+        Handle h;
+        h.serial = serial;
+        Outcome o = Base(h, Expect::Refused, "a firmware upload");
+        w.m_upload = std::make_unique<Uploading>();
+        Uploading& u = *w.m_upload;
+        u.serial = serial;
+        if (DuplicateHandleTQ8(w.m_observer[serial], &u.handle) != TQ8_OK)
+            return {};
+        TQ8_HANDLE board = u.handle;
+        const std::wstring package = w.m_packages[rng() % w.m_packages.size()];
+        u.thread = std::thread([&u, board, package] {
+            uint32_t out = 0;
+            const auto progress = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t, uint32_t) {
+                static_cast<Uploading*>(context)->inside = true;
+            };
+            u.rc = UploadFirmwareWTQ8(board, package.c_str(), 0, &out, progress, &u);
+            u.done = true;
+        });
+        // On until it is under way or over.
+        while (!u.inside && !u.done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        o.rc = u.done ? u.rc.load() : TQ8_OK;
+        return o;
+    }
+
+    static Outcome OpenStep(BoardHoldSequence& w, Rng& rng)
+    {
+        const Where where = static_cast<Where>(rng() % 4);
+        const uint32_t serial = where == Where::Peer    ? kShared
+                                : where == Where::Local ? std::array{kShared, kLocal, kVirtual}[rng() % 3]
+                                                        : std::array{kShared, kLocal}[rng() % 2];
+        w.Open(where, serial, rng);
+        return {};
+    }
+
+    static Outcome Close(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        Handle& h = w.m_handles[*index];
+        Outcome o = Base(h, Expect::Any, "a disconnect");
+        if (h.h != nullptr) {
+            o.rc = DisconnectFromDeviceTQ8(h.h);
+        } else {
+            const auto answer = w.m_peer.Ask("close " + std::to_string(h.peer));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        }
+        h.open = false;
+        // Its sessions are ended and freed with it: their files are checked.
+        for (Session& s : w.m_sessions)
+            if (s.handle == *index && s.running) {
+                s.gone = true;
+                o.problem += w.EndSession(s);
+            }
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        return o;
+    }
+
+    static const std::vector<Step>& Steps()
+    {
+        static const std::vector<Step> steps = {
+            {"change", 40, Change},
+            {"acquire", 5, Acquire},
+            {"read", 5, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "read"); }},
+            {"standby", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "standby"); }},
+            {"record", 8, Record},
+            {"end", 4, End},
+            {"poll", 6, [](BoardHoldSequence&, Rng&) { return Outcome{}; }},
+            {"upload", 2, Upload},
+            {"open", 3, OpenStep},
+            {"close", 2, Close},
+        };
+        return steps;
+    }
+
+    // Runs one seed; the first problem, naming seed and step.
+    std::string Run(uint64_t seed, int steps)
+    {
+        Rng rng(seed);
+        if (!m_peer.Start(m_host->Port()))
+            return "the second program did not start";
+        for (Where where : {Where::Local, Where::Remote, Where::Peer, Where::PeerRemote})
+            for (uint32_t serial : {kShared, kLocal})
+                if (where != Where::Peer || serial == kShared)
+                    Open(where, serial, rng);
+        Open(Where::Local, kVirtual, rng);
+        int total = 0;
+        for (const Step& step : Steps())
+            total += step.weight;
+        for (int i = 0; i < steps; ++i) {
+            int draw = static_cast<int>(rng() % static_cast<uint64_t>(total));
+            const Step* step = &Steps().front();
+            for (const Step& s : Steps())
+                if ((draw -= s.weight) < 0) {
+                    step = &s;
+                    break;
+                }
+            Watch(seed, i, step->name);
+            const std::map<uint32_t, int> before = Holders();
+            const Outcome outcome = step->run(*this, rng);
+            const std::string problem = CheckAfter(before, outcome);
+            if (!problem.empty())
+                return "seed " + std::to_string(seed) + " step " + std::to_string(i) + " (" + step->name + ", " +
+                       outcome.what + ", rc " + std::to_string(outcome.rc) + "): " + problem +
+                       " Replay: BOARD_HOLD_SEED=" + std::to_string(seed);
+        }
+        return {};
+    }
+
+    // A watchdog: a step that does not end within kStepTimeout has hung.
+    void Watch(uint64_t seed, int step, const char* name)
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watched = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " (" + name + ")";
+        ++m_watchCount;
+        if (!m_watchdog.joinable())
+            m_watchdog = std::thread([this] {
+                std::unique_lock lock(m_watchMutex);
+                while (!m_watchStop) {
+                    const uint64_t seen = m_watchCount;
+                    if (!m_watchWake.wait_for(lock, kStepTimeout, [&] { return m_watchStop || m_watchCount != seen; })) {
+                        std::fprintf(stderr, "%s hangs\n", m_watched.c_str());
+                        std::abort();
+                    }
+                }
+            });
+        m_watchWake.notify_all();
+    }
+
+    void Finish()
+    {
+        while (!m_sessions.empty()) {
+            EndSession(m_sessions.back());
+            m_sessions.pop_back();
+        }
+        EndUpload();
+        for (const Handle& h : m_handles)
+            if (h.open && h.h != nullptr)
+                DisconnectFromDeviceTQ8(h.h);
+        m_handles.clear();
+        {
+            std::lock_guard lock(m_watchMutex);
+            m_watchStop = true;
+        }
+        m_watchWake.notify_all();
+        if (m_watchdog.joinable())
+            m_watchdog.join();
+    }
+
+    void EndUpload()
+    {
+        if (!m_upload)
+            return;
+        if (m_upload->thread.joinable())
+            m_upload->thread.join();
+        DisconnectFromDeviceTQ8(m_upload->handle);
+        m_upload.reset();
+    }
+
+    struct Uploading {
+        uint32_t serial = 0;
+        TQ8_HANDLE handle = nullptr;
+        std::thread thread;
+        std::atomic<bool> inside{false};
+        std::atomic<bool> done{false};
+        std::atomic<int32_t> rc{TQ8_OK};
+    };
+
+    std::string m_root;
+    std::unique_ptr<RemoteTestHost> m_host;
+    std::map<uint32_t, TQ8_HANDLE> m_observer;
+    std::vector<std::wstring> m_packages;
+    Peer m_peer;
+    std::vector<Handle> m_handles;
+    std::vector<Session> m_sessions;
+    std::map<uint32_t, std::string> m_heldTexts;
+    std::unique_ptr<Uploading> m_upload;
+    int m_files = 0;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    std::thread m_watchdog;
+    std::string m_watched;
+    uint64_t m_watchCount = 0;
+    bool m_watchStop = false;
+};
+
+std::vector<uint64_t> Seeds()
+{
+    if (const char* seed = std::getenv("BOARD_HOLD_SEED"))
+        return {std::strtoull(seed, nullptr, 10)};
+    return {std::begin(kDefaultSeeds), std::end(kDefaultSeeds)};
+}
+
+int StepCount()
+{
+    const char* steps = std::getenv("BOARD_HOLD_STEPS");
+    return steps ? std::atoi(steps) : kDefaultSteps;
+}
+
+class BoardHoldSeeded : public BoardHoldSequence, public ::testing::WithParamInterface<uint64_t> {};
+
+} // namespace
+
+TEST_P(BoardHoldSeeded, HeldBoardsKeepTheirSettingsAndRecordingsTheirSamples)
+{
+    const std::string problem = Run(GetParam(), StepCount());
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BoardHoldSeeded, ::testing::ValuesIn(Seeds()));
