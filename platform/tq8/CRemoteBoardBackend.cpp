@@ -185,10 +185,12 @@ std::shared_ptr<CRemoteLink> CRemoteBoardBackend::Link() const
     return nullptr;
 }
 
-int32_t CRemoteBoardBackend::TakeSettings(xmlDocPtr reply)
+int32_t CRemoteBoardBackend::TakeSettings(xmlDocPtr reply, bool required)
 {
     const int32_t rc = Result(reply);
     std::string text;
+    if (!required && !XPathFindNode(reply, "/VltServiceResponse/ReturnData/Text"))
+        return rc;
     if (!ReturnText(reply, tq8wire::kText, text))
         return rc != TQ8_OK ? rc : TQ8_ERR_BAD_REPLY;
     std::lock_guard lock(m_mutex);
@@ -227,12 +229,22 @@ int32_t CRemoteBoardBackend::TakeRestored(xmlDocPtr reply, uint64_t instance)
 
 int32_t CRemoteBoardBackend::Push(const CBoardSettings& settings)
 {
+    return CallForSettings(Method::Settings, {SettingsItem(settings)});
+}
+
+int32_t CRemoteBoardBackend::CallForSettings(Method method, const std::vector<std::string>& values, bool required)
+{
     auto link = Link();
     if (!link)
         return TQ8_ERR_CONNECTION_LOST;
     CAutoXmlDoc reply;
-    const int32_t rc = link->Call(Method::Settings, {SettingsItem(settings)}, reply);
-    return rc == TQ8_OK ? TakeSettings(reply) : rc;
+    const int32_t rc = link->Call(method, values, reply);
+    return rc == TQ8_OK ? TakeSettings(reply, required) : rc;
+}
+
+int32_t CRemoteBoardBackend::RefreshRegisterCache(bool)
+{
+    return CallForSettings(Method::Settings, {});
 }
 
 std::string CRemoteBoardBackend::SettingsItem(const CBoardSettings& settings)
@@ -344,12 +356,7 @@ int32_t CRemoteBoardBackend::RewriteSettings()
 
 int32_t CRemoteBoardBackend::CenterSignal(int channel, int target)
 {
-    auto link = Link();
-    if (!link)
-        return TQ8_ERR_CONNECTION_LOST;
-    CAutoXmlDoc reply;
-    const int32_t rc = link->Call(Method::Center, {std::to_string(channel), std::to_string(target)}, reply);
-    return rc == TQ8_OK ? TakeSettings(reply) : rc;
+    return CallForSettings(Method::Center, {std::to_string(channel), std::to_string(target)});
 }
 
 int32_t CRemoteBoardBackend::Acquire(AcqTarget target, uint32_t start, uint32_t count, const std::atomic<bool>* closed)
@@ -429,14 +436,12 @@ int32_t CRemoteBoardBackend::SoftwareTrigger()
 
 int32_t CRemoteBoardBackend::SyncClocks(bool resetClockModules)
 {
-    auto link = Link();
-    return link ? link->CallForResult(Method::SyncClocks, {resetClockModules ? "1" : "0"}) : TQ8_ERR_CONNECTION_LOST;
+    return CallForSettings(Method::SyncClocks, {resetClockModules ? "1" : "0"}, false);
 }
 
 int32_t CRemoteBoardBackend::CalibrateAdc(int adc)
 {
-    auto link = Link();
-    return link ? link->CallForResult(Method::Calibrate, {std::to_string(adc)}) : TQ8_ERR_CONNECTION_LOST;
+    return CallForSettings(Method::Calibrate, {std::to_string(adc)}, false);
 }
 
 int32_t CRemoteBoardBackend::JtagIdCodes(std::string& text)

@@ -39,7 +39,9 @@ public:
 
     int32_t ReadEeprom(uint32_t first, uint16_t* words, uint32_t count) const override;
     int32_t WriteEeprom(uint32_t first, const uint16_t* words, uint32_t count) override;
-    int32_t RefreshRegisterCache(bool) override { return 0; }
+    // The server's board keeps the registers: the copy of its settings is
+    // taken anew.
+    int32_t RefreshRegisterCache(bool) override;
 
     int32_t Set(SettingId id, double value) override;
     double Get(SettingId id) const override;
@@ -121,7 +123,11 @@ private:
     int32_t TakeRestored(xmlDocPtr reply, uint64_t instance);
     // The settings as the Settings call's Text item.
     static std::string SettingsItem(const CBoardSettings& settings);
-    int32_t TakeSettings(xmlDocPtr reply);
+    // The reply's settings into the copy; its Result. Without required, a
+    // reply without them (a server before they came with it) is only its Result.
+    int32_t TakeSettings(xmlDocPtr reply, bool required = true);
+    // A call whose reply carries the board's settings.
+    int32_t CallForSettings(tq8wire::Method method, const std::vector<std::string>& values, bool required = true);
     // An item of the State call's answer; the call's code.
     int32_t State(const char* item, int32_t& value) const;
     // A register operation (arguments as the wire table says); value of a read.

@@ -116,8 +116,9 @@ inline constexpr MethodRow kMethods[] = {
     {Method::State, "TQ8_STATE", "", "Result;Mode;Idle;Complete;FifoFull"},
     {Method::Trigger, "TQ8_TRIGGER", "", "Result"},
     {Method::Read, "TQ8_READ", "First;Count", "Result;Data"},
-    {Method::SyncClocks, "TQ8_SYNC", "Reset", "Result"},
-    {Method::Calibrate, "TQ8_CALIBRATE", "Adc", "Result"},
+    // Text since the settings come with every answer (not from servers before).
+    {Method::SyncClocks, "TQ8_SYNC", "Reset", "Result;Text"},
+    {Method::Calibrate, "TQ8_CALIBRATE", "Adc", "Result;Text"},
     {Method::Stats, "TQ8_STATS", "Reset", "Result;Data"},
     {Method::Eeprom, "TQ8_EEPROM", "First;Count", "Result;Data"},
     // Writes answer with the board's settings too: registers mirror them.

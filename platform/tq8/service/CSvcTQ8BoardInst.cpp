@@ -551,7 +551,7 @@ int32_t CSvcTQ8BoardInst::OnSyncClocks(int socket, xmlDocPtr request)
     uint32_t reset = 0;
     if (!GetUIntParameter(request, "Reset", reset))
         return kSvcMalformedRequest;
-    return ReplyResult(socket, SyncFirmwareToAdcClockTQ8(m_handle, reset != 0 ? 1 : 0));
+    return ReplySettings(socket, SyncFirmwareToAdcClockTQ8(m_handle, reset != 0 ? 1 : 0));
 }
 
 int32_t CSvcTQ8BoardInst::OnCalibrate(int socket, xmlDocPtr request)
@@ -559,7 +559,7 @@ int32_t CSvcTQ8BoardInst::OnCalibrate(int socket, xmlDocPtr request)
     int32_t adc = 0;
     if (!GetNumberParameter(request, "Adc", adc))
         return kSvcMalformedRequest;
-    return ReplyResult(socket, CalibrateAdcTQ8(m_handle, adc));
+    return ReplySettings(socket, CalibrateAdcTQ8(m_handle, adc));
 }
 
 int32_t CSvcTQ8BoardInst::OnStats(int socket, xmlDocPtr request)

@@ -4,6 +4,7 @@
 // settings record or reprogram the board, with a value drawn from pick.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ inline std::string SettingsText(TQ8_HANDLE h)
     return xml;
 }
 
+// A digest of a settings text that both programs compute alike, small
+// enough to travel as a signed number.
+inline int64_t SettingsDigest(const std::string& text)
+{
+    return static_cast<int64_t>(std::hash<std::string>()(text) >> 2);
+}
+
 inline const std::vector<ChangeCall>& ChangeCalls()
 {
     static const std::vector<ChangeCall> calls = {
@@ -89,7 +97,7 @@ inline const std::vector<ChangeCall>& ChangeCalls()
              return LoadSettingsFromStringXmlATQ8(h, 0, SettingsText(other).c_str());
          }},
         {"RewriteHardwareSettings", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return RewriteHardwareSettingsTQ8(h); }},
-        // Nothing on a remote board, whose client keeps no register copy.
+        // On a remote board, the client's copy of the settings taken anew.
         {"RefreshLocalRegisterCache", false,
          [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return RefreshLocalRegisterCacheTQ8(h, 1); }},
         {"SyncFirmwareToAdcClock", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return SyncFirmwareToAdcClockTQ8(h, 1); }},

@@ -4,12 +4,14 @@
 // host's port and the time factor. Reads one command a line on standard
 // input and answers each with one line, "ok" and numbers:
 //   open L | open R <serial>    -> ok <rc> <handle index>
+//   dup <handle>                -> ok <rc> <handle index>
 //   call <handle> <call> <pick> -> ok <rc>         (board_hold::ChangeCalls)
 //   acquire <handle> | read <handle> | standby <handle> -> ok <rc>
 //   record <handle> <samples> <path>                    -> ok <rc>
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
-//   settings                    -> ok <hash of the local board's settings>
+//   settings                    -> ok <digest of the local board's settings>
+//   view <handle>               -> ok <digest of the handle's settings>
 //   close <handle>              -> ok <rc>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,15 @@ int main(int argc, char** argv)
                 remote.push_back(where != "L");
             }
             out << rc << ' ' << handles.size() - 1;
+        } else if (command == "dup") {
+            TQ8_HANDLE h = handle();
+            TQ8_HANDLE copy = nullptr;
+            const int32_t rc = DuplicateHandleTQ8(h, &copy);
+            if (rc == TQ8_OK) {
+                handles.push_back(copy);
+                remote.push_back(remote[index]);
+            }
+            out << rc << ' ' << handles.size() - 1;
         } else if (command == "call") {
             TQ8_HANDLE h = handle();
             size_t call = 0;
@@ -116,7 +127,9 @@ int main(int argc, char** argv)
                 session = nullptr;
             }
         } else if (command == "settings") {
-            out << std::hash<std::string>()(board_hold::SettingsText(local));
+            out << board_hold::SettingsDigest(board_hold::SettingsText(local));
+        } else if (command == "view") {
+            out << board_hold::SettingsDigest(board_hold::SettingsText(handle()));
         } else if (command == "close") {
             TQ8_HANDLE h = handle();
             out << DisconnectFromDeviceTQ8(h);

@@ -459,6 +459,8 @@ TEST_F(RemoteBoardTest, ARecordingBoardTakesNoChangeOfWhatItSamples)
     EXPECT_NE(RemoteAt(fromB, kBoardA), nullptr);
     EXPECT_EQ(SetTriggerLevelATQ8(b, 77), TQ8_OK);
     EXPECT_EQ(SetPowerupDefaultsTQ8(b), TQ8_ERR_BUSY);
+    EXPECT_EQ(SetTriggerSourceTQ8(b, 4), TQ8_ERR_BUSY);
+    EXPECT_EQ(GetTriggerSourceTQ8(host, 1), 0);
     EXPECT_EQ(GetDcOffsetCh1TQ8(b, 1), 1000);
     EXPECT_EQ(GetDcOffsetCh1TQ8(host, 1), 1000);
     for (TQ8_HANDLE by : {b, a}) {
