@@ -2,11 +2,13 @@
 // The board calls of the board-hold sequence (BoardHoldSequenceTest), shared
 // with its second program (BoardHoldPeerMain): each would change the board's
 // settings record or reprogram the board, with a value drawn from pick.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TQ8_64.h"
@@ -150,6 +152,45 @@ inline int32_t StartRecording(TQ8_HANDLE h, const std::string& path, uint64_t sa
     return rc;
 }
 
+// A firmware upload on a handle of its own, on a thread: inside from its
+// first progress report, done when the call has returned.
+struct BackgroundUpload {
+    TQ8_HANDLE handle = nullptr;
+    std::thread thread;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> rc{TQ8_OK};
+
+    // TQ8_OK once under way, else the call's result.
+    int32_t Start(TQ8_HANDLE board, const std::wstring& package)
+    {
+        End();
+        if (const int32_t rc = DuplicateHandleTQ8(board, &handle); rc != TQ8_OK)
+            return rc;
+        inside = false;
+        done = false;
+        thread = std::thread([this, package] {
+            uint32_t out = 0;
+            const auto progress = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t, uint32_t) {
+                static_cast<BackgroundUpload*>(context)->inside = true;
+            };
+            rc = UploadFirmwareWTQ8(handle, package.c_str(), 0, &out, progress, this);
+            done = true;
+        });
+        while (!inside && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done ? rc.load() : TQ8_OK;
+    }
+    ~BackgroundUpload() { End(); }
+    void End()
+    {
+        if (thread.joinable())
+            thread.join();
+        if (handle != nullptr)
+            DisconnectFromDeviceTQ8(handle);
+        handle = nullptr;
+    }
+};
 // Status and samples recorded; status 0 when the poll fails.
 inline TQ8_REC_SESSION_PROGRESS Poll(TQ8_REC_SESSION session)
 {

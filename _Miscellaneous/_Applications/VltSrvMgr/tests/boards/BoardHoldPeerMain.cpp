@@ -12,6 +12,8 @@
 //   end                         -> ok <status> <samples recorded> (deleted)
 //   settings                    -> ok <digest of the local board's settings>
 //   view <handle>               -> ok <digest of the handle's settings>
+//   upload <package>            -> ok <rc>  (0 once under way; on a thread)
+//   uploading                   -> ok <1 while an upload holds the board>
 //   close <handle>              -> ok <rc>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +25,12 @@
 
 #include "BoardHoldCalls.h"
 #include "TQ8Sim.h"
+#include "TextConv.h"
 
 namespace {
 constexpr int kAcquireWaitMs = 300;
 constexpr uint32_t kReadBytes = 4096;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,6 +51,7 @@ int main(int argc, char** argv)
     TQ8_REC_SESSION session = nullptr;
     size_t owner = 0; // the session's handle
     std::vector<uint8_t> buffer(kReadBytes);
+    board_hold::BackgroundUpload upload;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -126,6 +131,12 @@ int main(int argc, char** argv)
                 DeleteRecordingSessionTQ8(session);
                 session = nullptr;
             }
+        } else if (command == "upload") {
+            std::string path;
+            in >> path;
+            out << upload.Start(local, vlt::Utf8ToWide(path));
+        } else if (command == "uploading") {
+            out << (upload.inside && !upload.done ? 1 : 0);
         } else if (command == "settings") {
             out << board_hold::SettingsDigest(board_hold::SettingsText(local));
         } else if (command == "view") {
@@ -145,5 +156,10 @@ int main(int argc, char** argv)
     }
     if (session != nullptr)
         DeleteRecordingSessionTQ8(session);
+    upload.End();
+    for (TQ8_HANDLE h : handles)
+        if (h != nullptr)
+            DisconnectFromDeviceTQ8(h);
+    DisconnectFromDeviceTQ8(local);
     return 0;
 }

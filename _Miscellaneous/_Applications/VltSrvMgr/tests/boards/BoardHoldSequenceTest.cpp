@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -61,6 +60,14 @@ constexpr uint32_t kReadBytes = 4096;
 constexpr auto kStepTimeout = std::chrono::seconds(60);
 constexpr int kEndPolls = 1000; // of 10 ms
 #if defined(__SANITIZE_ADDRESS__)
+#define BOARD_HOLD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BOARD_HOLD_SANITIZED 1
+#endif
+#endif
+// Fewer under a sanitizer, which runs every call several times slower.
+#ifdef BOARD_HOLD_SANITIZED
 constexpr int kDefaultSteps = 400;
 #else
 constexpr int kDefaultSteps = 1500;
@@ -171,20 +178,22 @@ private:
     FILE* m_from = nullptr;
 };
 
-std::string ReadContext(const std::string& file)
+// The items of a recording's context file, read as its readers read them;
+// an item the file lacks is empty.
+std::map<std::wstring, std::string> ContextOf(const std::string& file)
 {
-    std::ifstream in(file + ".vrdc");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ItemOf(const std::string& context, const std::string& name)
-{
-    const std::string open = "<" + name + ">";
-    const size_t at = context.find(open);
-    if (at == std::string::npos)
-        return {};
-    const size_t from = at + open.size();
-    return context.substr(from, context.find('<', from) - from);
+    std::map<std::wstring, std::string> items;
+    TQ8_VRDC_HANDLE vrdc = nullptr;
+    if (OpenVrdcFileWTQ8(nullptr, &vrdc, vlt::Utf8ToWide(file).c_str(), 10) != TQ8_OK)
+        return items;
+    for (const wchar_t* name : {L"SamplesRecorded", L"ChannelCount", L"SamplingRateMHz", L"EndTime"}) {
+        wchar_t* value = nullptr;
+        if (GetVrdcItemWTQ8(vrdc, name, &value) == TQ8_OK && value != nullptr)
+            items[name] = vlt::WideToUtf8(value);
+        FreeMemoryTQ8(value);
+    }
+    CloseVrdcFileTQ8(vrdc);
+    return items;
 }
 
 class BoardHoldSequence : public ::testing::Test {
@@ -363,24 +372,22 @@ protected:
         }
         s.running = false;
         // A server ends the session of a client gone on its own time.
-        std::string context = ReadContext(s.file);
-        const auto ended = [&] { return !ItemOf(context, "EndTime").empty(); };
-        for (int i = 0; i < kEndPolls && !ended(); ++i) {
+        auto context = ContextOf(s.file);
+        for (int i = 0; i < kEndPolls && context[L"EndTime"].empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            context = ReadContext(s.file);
+            context = ContextOf(s.file);
         }
         std::error_code ec;
         const uint64_t size = fs::file_size(s.file, ec);
-        const std::string told = ItemOf(context, "SamplesRecorded");
+        const std::string told = context[L"SamplesRecorded"];
         std::string problem;
         // A session freed with its handle reported last what it had then.
         if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
             problem = "recording " + s.file + " reported " + std::to_string(recorded) + " samples, its file holds " +
-                      (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + " (" +
-                      ItemOf(context, "Result") + "); ";
-        const std::string rate = ItemOf(context, "SamplingRateMHz");
-        if (!s.channels.empty() && (ItemOf(context, "ChannelCount") != s.channels || rate.empty() || std::stod(rate) != s.rate))
-            problem += "the context of " + s.file + " says " + ItemOf(context, "ChannelCount") + " channels at " + rate +
+                      (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + "; ";
+        const std::string rate = context[L"SamplingRateMHz"];
+        if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
+            problem += "the context of " + s.file + " says " + context[L"ChannelCount"] + " channels at " + rate +
                        " MHz, the board recorded " + s.channels + " at " + std::to_string(s.rate) + "; ";
         fs::remove(s.file, ec);
         fs::remove(s.file + ".vrdc", ec);
@@ -388,14 +395,24 @@ protected:
     }
 
     // Which program holds each board (a running recording or an upload).
-    std::map<uint32_t, int> Holders() const
+    // Which recording or upload holds each board, and in which program.
+    struct Holder {
+        int program = 0;
+        std::string what;
+        bool operator==(const Holder&) const = default;
+    };
+    using Holds = std::map<uint32_t, Holder>;
+
+    Holds Holders()
     {
-        std::map<uint32_t, int> held;
+        Holds held;
         for (const Session& s : m_sessions)
             if (s.running && !s.gone)
-                held[s.serial] = s.program;
-        if (m_upload && m_upload->inside && !m_upload->done)
-            held[m_upload->serial] = 0;
+                held[s.serial] = {s.program, s.file};
+        if (m_upload.inside && !m_upload.done)
+            held[m_uploadSerial] = {0, "upload " + std::to_string(m_uploads)};
+        if (const auto answer = m_peer.Ask("uploading"); !answer.empty() && answer[0] == 1)
+            held[kShared] = {1, "second program's upload " + std::to_string(m_peerUploads)};
         return held;
     }
 
@@ -411,13 +428,13 @@ protected:
 
     // The invariants after a step: a board held throughout kept its settings
     // in every program; what it refused was refused with a reason.
-    std::string CheckAfter(const std::map<uint32_t, int>& before, const Outcome& outcome)
+    std::string CheckAfter(const Holds& before, const Outcome& outcome)
     {
         std::string problem = PollSessions();
-        const std::map<uint32_t, int> after = Holders();
-        for (const auto& [serial, program] : after) {
+        const Holds after = Holders();
+        for (const auto& [serial, holder] : after) {
             const auto was = before.find(serial);
-            if (was == before.end() || was->second != program) {
+            if (was == before.end() || !(was->second == holder)) {
                 m_heldTexts[serial] = Texts(serial);
                 continue;
             }
@@ -428,7 +445,7 @@ protected:
         const auto a = after.find(outcome.serial);
         const bool held = b != before.end() && a != after.end() && b->second == a->second;
         const bool refusedHere = held && (outcome.expect == Expect::Refused ||
-                                          (outcome.expect == Expect::RefusedElsewhere && b->second != outcome.program));
+                                          (outcome.expect == Expect::RefusedElsewhere && b->second.program != outcome.program));
         if (refusedHere && outcome.rc == TQ8_OK)
             problem += outcome.what + " was taken on held board #" + std::to_string(outcome.serial) + "; ";
         if (held && outcome.rc == TQ8_ERR_BUSY) {
@@ -574,41 +591,25 @@ protected:
         return o;
     }
 
+    // An upload here, or in the second program on its local board.
     static Outcome Upload(BoardHoldSequence& w, Rng& rng)
     {
-        if (w.m_upload && !w.m_upload->done)
-            return {};
-        w.EndUpload();
-        const uint32_t serial = rng() % 2 == 0 ? kShared : kVirtual;
+        const std::wstring& package = w.m_packages[rng() % w.m_packages.size()];
         Handle h;
-        h.serial = serial;
+        h.where = rng() % 3 == 0 ? Where::Peer : Where::Local;
+        h.serial = h.where == Where::Peer || rng() % 2 == 0 ? kShared : kVirtual;
         Outcome o = Base(h, Expect::Refused, "a firmware upload");
-        w.m_upload = std::make_unique<Uploading>();
-        Uploading& u = *w.m_upload;
-        u.serial = serial;
-        if (DuplicateHandleTQ8(w.m_observer[serial], &u.handle) != TQ8_OK)
+        if (h.where == Where::Peer) {
+            ++w.m_peerUploads;
+            const auto answer = w.m_peer.Ask("upload " + vlt::WideToUtf8(package));
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            return o;
+        }
+        if (!w.m_upload.done && w.m_upload.handle != nullptr)
             return {};
-        TQ8_HANDLE board = u.handle;
-        const std::wstring package = w.m_packages[rng() % w.m_packages.size()];
-        u.thread = std::thread([&u, board, package] {
-            uint32_t out = 0;
-            const auto progress = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t, uint32_t) {
-                static_cast<Uploading*>(context)->inside = true;
-            };
-            u.rc = UploadFirmwareWTQ8(board, package.c_str(), 0, &out, progress, &u);
-            u.done = true;
-        });
-        // On until it is under way or over.
-        while (!u.inside && !u.done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        o.rc = u.done ? u.rc.load() : TQ8_OK;
-        // A limited recording may have ended just before the upload began
-        // (the upload then holds the board itself): only a board that a
-        // session still records once the upload is under way was held.
-        o.problem = w.PollSessions();
-        if (std::none_of(w.m_sessions.begin(), w.m_sessions.end(),
-                         [serial](const Session& s) { return s.serial == serial && s.running && !s.gone; }))
-            o.expect = Expect::Any;
+        w.m_uploadSerial = h.serial;
+        ++w.m_uploads;
+        o.rc = w.m_upload.Start(w.m_observer[h.serial], package);
         return o;
     }
 
@@ -704,7 +705,7 @@ protected:
                     break;
                 }
             Watch(seed, i, step->name);
-            const std::map<uint32_t, int> before = Holders();
+            const Holds before = Holders();
             const Outcome outcome = step->run(*this, rng);
             const std::string problem = CheckAfter(before, outcome);
             if (!problem.empty())
@@ -741,7 +742,7 @@ protected:
             EndSession(m_sessions.back());
             m_sessions.pop_back();
         }
-        EndUpload();
+        m_upload.End();
         for (const Handle& h : m_handles)
             if (h.open && h.h != nullptr)
                 DisconnectFromDeviceTQ8(h.h);
@@ -755,25 +756,6 @@ protected:
             m_watchdog.join();
     }
 
-    void EndUpload()
-    {
-        if (!m_upload)
-            return;
-        if (m_upload->thread.joinable())
-            m_upload->thread.join();
-        DisconnectFromDeviceTQ8(m_upload->handle);
-        m_upload.reset();
-    }
-
-    struct Uploading {
-        uint32_t serial = 0;
-        TQ8_HANDLE handle = nullptr;
-        std::thread thread;
-        std::atomic<bool> inside{false};
-        std::atomic<bool> done{false};
-        std::atomic<int32_t> rc{TQ8_OK};
-    };
-
     std::string m_root;
     std::unique_ptr<RemoteTestHost> m_host;
     std::map<uint32_t, TQ8_HANDLE> m_observer;
@@ -782,7 +764,10 @@ protected:
     std::vector<Handle> m_handles;
     std::vector<Session> m_sessions;
     std::map<uint32_t, std::string> m_heldTexts;
-    std::unique_ptr<Uploading> m_upload;
+    BackgroundUpload m_upload;
+    uint32_t m_uploadSerial = 0;
+    int m_uploads = 0;
+    int m_peerUploads = 0;
     int m_files = 0;
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;

@@ -20,6 +20,7 @@
 #include <libxml/tree.h>
 
 #include "AtomicFile.h"
+#include "BoardHoldCalls.h"
 #include "CFaultProxy.h"
 #include "CFwContextTQ8.h"
 #include "CServedFolders.h"
@@ -328,17 +329,7 @@ constexpr uint32_t kRecordedSamples = 4 * 65536;
 // server.
 TQ8_REC_SESSION_PARAMS ServerRecording(TQ8_FILE_WRITE_PARAMS& files, const char* path)
 {
-    files = TQ8_FILE_WRITE_PARAMS{};
-    files.Fwp_ss = sizeof files;
-    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
-    files.Fwp_path1 = path;
-    TQ8_REC_SESSION_PARAMS params{};
-    params.Rsp_ss = sizeof params;
-    params.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
-    params.Rsp_acqSamples = 65536;
-    params.Rsp_samplesToRecord = kRecordedSamples;
-    params.Rsp_fileWrite = &files;
-    return params;
+    return board_hold::Recording(files, path, kRecordedSamples);
 }
 
 // One poll of the session's progress; its result in rc.
