@@ -13,7 +13,6 @@
 // to add a check, add it to CheckAfter.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
