@@ -6,7 +6,9 @@
 // a copy that the getters answer from. A setter sends only what it sets,
 // which the server sets onto the board's settings as they are there (other
 // computers change them too); every answer, a refusal's too, brings the
-// board's settings back into the copy.
+// board's settings back into the copy. Threads: those of every handle of the
+// board (user interface, acquisition) and the links' restores, which take
+// the copy's lock under a link's own, never the other way.
 #include <memory>
 #include <mutex>
 #include <string>
