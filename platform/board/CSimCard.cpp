@@ -228,8 +228,10 @@ void CSimCard::SwitchMode(uint32_t mode)
     JoinAcquisition();
     m_acquiring = true;
     // A standby that lands before the thread reaches the board cancels it.
+    // The thread takes no lock of the card: a later switch joins it with the
+    // lock held.
     const uint64_t epoch = m_board.StandbyEpoch();
-    m_acquisition = std::thread([this, mode, epoch] { Acquire(mode, epoch); });
+    m_acquisition = std::thread([this, mode, epoch, clocks = ClocksLocked()] { Acquire(mode, epoch, clocks); });
 }
 
 void CSimCard::SetOutsideClock(const OutsideClock& clock)
@@ -238,16 +240,17 @@ void CSimCard::SetOutsideClock(const OutsideClock& clock)
     m_outsideClock = clock;
 }
 
-int32_t CSimCard::RunClocked(const std::function<int32_t()>& body)
+CSimCard::Clocks CSimCard::ClocksLocked() const
 {
-    {
-        std::lock_guard lock(m_lock);
-        const double internal = m_control.ClockGen(0).OutputMHz(0);
-        if (internal > 0)
-            m_board.Set(SettingId::InternalAdcClockRate, internal);
-        m_board.Set(SettingId::ExternalClockRate, m_outsideClock.mhz);
-        m_board.SetExtDividers(m_outsideClock.divider1, m_outsideClock.divider2);
-    }
+    return {m_control.ClockGen(0).OutputMHz(0), m_outsideClock};
+}
+
+int32_t CSimCard::RunClocked(const Clocks& clocks, const std::function<int32_t()>& body)
+{
+    if (clocks.internalMHz > 0)
+        m_board.Set(SettingId::InternalAdcClockRate, clocks.internalMHz);
+    m_board.Set(SettingId::ExternalClockRate, clocks.outside.mhz);
+    m_board.SetExtDividers(clocks.outside.divider1, clocks.outside.divider2);
     const int32_t rc = body();
     // Unknown to the model between runs: it takes every selection its
     // registers are given, as the card does, unchecked against an outside
@@ -256,9 +259,9 @@ int32_t CSimCard::RunClocked(const std::function<int32_t()>& body)
     return rc;
 }
 
-void CSimCard::Acquire(uint32_t mode, uint64_t epoch)
+void CSimCard::Acquire(uint32_t mode, uint64_t epoch, const Clocks& clocks)
 {
-    const int32_t rc = RunClocked([&] {
+    const int32_t rc = RunClocked(clocks, [&] {
         const auto start = static_cast<uint32_t>(m_board.Get(SettingId::MemoryRegionStart));
         const auto count = static_cast<uint32_t>(m_board.Get(SettingId::MemoryRegionCount));
         return m_board.Acquire(TargetOf(mode), start, count, epoch);
@@ -276,7 +279,12 @@ void CSimCard::MoveDma(uint64_t busAddress, uint32_t bytes)
         return;
     const uint32_t mode = m_mode.load();
     if (mode == TQ8_MODE_PCI_BUFFERED_ACQ) {
-        if (RunClocked([&] { return m_board.StartPciAcquisition(bytes, host); }) != TQ8_OK)
+        Clocks clocks{};
+        {
+            std::lock_guard lock(m_lock);
+            clocks = ClocksLocked();
+        }
+        if (RunClocked(clocks, [&] { return m_board.StartPciAcquisition(bytes, host); }) != TQ8_OK)
             std::memset(host, 0, bytes);
         return;
     }

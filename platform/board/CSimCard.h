@@ -111,11 +111,19 @@ private:
     uint32_t FirmwareStatus();
     uint32_t ReadControl(uint32_t index, uint32_t stored);
     void WriteControl(uint32_t index, uint32_t value);
+    // Called with m_lock held (the control window's hook).
     void SwitchMode(uint32_t mode);
-    void Acquire(uint32_t mode, uint64_t epoch);
-    // Runs body on the model clocked as the card is (register 5's source:
-    // clock generator 0, or the outside clock through its dividers).
-    int32_t RunClocked(const std::function<int32_t()>& body);
+    // What clocks the card: clock generator 0's rate and the outside clock.
+    struct Clocks {
+        double internalMHz;
+        OutsideClock outside;
+    };
+    Clocks ClocksLocked() const;
+    void Acquire(uint32_t mode, uint64_t epoch, const Clocks& clocks);
+    // Runs body on the model clocked as the card was when clocks were taken
+    // (register 5's source: clock generator 0, or the outside clock through
+    // its dividers).
+    int32_t RunClocked(const Clocks& clocks, const std::function<int32_t()>& body);
     void MoveDma(uint64_t busAddress, uint32_t bytes);
     void JoinAcquisition();
 

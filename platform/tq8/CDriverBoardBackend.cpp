@@ -435,6 +435,16 @@ int32_t CDriverBoardBackend::ProbeMean(double& mean)
 int32_t CDriverBoardBackend::Acquire(AcqTarget target, uint32_t start, uint32_t count,
                                      const std::atomic<bool>* closed)
 {
+    return AcquireUnlessEnded(target, start, count, closed, std::nullopt);
+}
+
+// closed: the handle was disconnected; epoch: a standby came after it.
+int32_t CDriverBoardBackend::AcquireUnlessEnded(AcqTarget target, uint32_t start, uint32_t count,
+                                                const std::atomic<bool>* closed, std::optional<uint64_t> epoch)
+{
+    const auto ended = [&] { return (closed != nullptr && closed->load()) || (epoch && *epoch != StandbyEpoch()); };
+    if (epoch && *epoch != StandbyEpoch())
+        return TQ8_ERR_CANCELLED;
     if (count == 0)
         return TQ8_ERR_INVALID_ARG;
     if (target != AcqTarget::Ram && (m_desc.features & TQ8_FEATURE_ZAB) == 0)
@@ -464,16 +474,16 @@ int32_t CDriverBoardBackend::Acquire(AcqTarget target, uint32_t start, uint32_t 
         if (rc == TQ8_OK && ((held[reg] ^ wanted[reg]) & MirroredBits(reg)) == 0)
             rc = m_link.WriteRegister(kKindDevice, reg, MirroredBits(reg), wanted[reg]);
     m_acquiring = true;
-    if (rc == TQ8_OK && closed != nullptr && closed->load())
+    if (rc == TQ8_OK && ended())
         rc = TQ8_ERR_CANCELLED;
     if (rc == TQ8_OK) {
         m_shared->timestamps.clear();
         rc = m_link.StartAcquisition(static_cast<uint32_t>(AcquisitionMode(target)));
     }
     lock.unlock();
-    // A close between the check above and the start has found no
-    // acquisition to end yet: end it here.
-    if (rc == TQ8_OK && closed != nullptr && closed->load())
+    // A close or a standby between the check above and the start has found
+    // no acquisition to end yet: end it here.
+    if (rc == TQ8_OK && ended())
         m_link.SetMode(TQ8_MODE_STANDBY);
     if (rc == TQ8_OK)
         rc = m_link.WaitAcquisition();
@@ -504,9 +514,7 @@ void CDriverBoardBackend::WakeWaiters()
 
 int32_t CDriverBoardBackend::AcquireInEpoch(AcqTarget target, uint32_t start, uint32_t count, uint64_t epoch)
 {
-    if (epoch != StandbyEpoch())
-        return TQ8_ERR_CANCELLED;
-    return Acquire(target, start, count, nullptr);
+    return AcquireUnlessEnded(target, start, count, nullptr, epoch);
 }
 
 int32_t CDriverBoardBackend::SetMode(int mode)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "CDriverLink.h"
 #include "CLocalBus.h"
@@ -113,6 +114,10 @@ public:
 
 private:
     static int32_t RawAccess(int bar, uint32_t reg, const std::function<int32_t(int32_t)>& access);
+    // An acquisition that a close of its handle (closed) or a standby after
+    // epoch ends, also one that comes before it has started.
+    int32_t AcquireUnlessEnded(AcqTarget target, uint32_t start, uint32_t count, const std::atomic<bool>* closed,
+                               std::optional<uint64_t> epoch);
     // Changes the typed copy with change and writes what differs.
     template <class Change>
     int32_t Update(Change&& change);

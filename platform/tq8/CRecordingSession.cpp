@@ -1,6 +1,7 @@
 #include "CRecordingSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -27,6 +28,10 @@ namespace tq8 {
 
 namespace {
 constexpr const char* kStartContextFailure = "ArmRecordingSessionTQ8.context";
+// How long the last context write waits for a lock that a starting program
+// shares: far beyond the time from a fork to its exec.
+constexpr int kHeldContextRetries = 50;
+constexpr auto kHeldContextPause = std::chrono::milliseconds(20);
 
 // Enough of a file's state to tell that nobody wrote or emptied it.
 struct FileStamp {
@@ -483,8 +488,16 @@ int32_t CRecordingSession::WriteContext(const CSampleFileWriter& writer, int32_t
     const std::string xml = RecordingContextXml(c);
     std::string reason;
     // A recording that ended, above all one that failed on a full disk, must
-    // not stay marked as running.
-    if (vlt::AtomicWriteFile(path, xml, &reason) || (final && RewriteContextInPlace(path, xml)) || code != TQ8_OK)
+    // not stay marked as running. A program started meanwhile shares the
+    // file's lock from its fork to its exec: the last write waits that out.
+    for (int attempt = 0;; ++attempt) {
+        if (vlt::AtomicWriteFile(path, xml, &reason) || (final && RewriteContextInPlace(path, xml)))
+            return code;
+        if (!final || errno != EBUSY || attempt == kHeldContextRetries)
+            break;
+        std::this_thread::sleep_for(kHeldContextPause);
+    }
+    if (code != TQ8_OK)
         return code;
     text = vlt::Utf8ToWide("Cannot write file \"" + path + "\": " + reason);
     return TQ8_ERR_FILE_WRITE;

@@ -522,8 +522,12 @@ TQ8_API int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE handle, const TQ8_FILE_WRITE_PA
  * TQ8_REC_MIN_TRANSFER_SAMPLES are raised to it. Transfers are whole frames
  * of the active channels and fit the library's ring; the size used is in
  * the progress record's Rpr_transferSamples and the context file's
- * TransferSamples. While it records, the board
- * takes no other acquisition (TQ8_ERR_BUSY) and InIdleModeTQ8 is 0. The
+ * TransferSamples. While it records (as while a firmware upload runs), the
+ * board takes no other acquisition or recording, no change of any setting
+ * and nothing that reprograms it (TQ8_ERR_BUSY, from every handle and, for a
+ * local board, from every program on the computer; a setting given its
+ * current value passes, standby and abort stay allowed) and InIdleModeTQ8
+ * is 0. The
  * final context file's Result says how it ended: "completed" at its
  * Rsp_samplesToRecord, "stopped" when an abort (or, without a limit, a
  * standby) ended it first, "failed". */
@@ -536,7 +540,8 @@ typedef struct TQ8_REC_SESSION_TAG* TQ8_REC_SESSION;
  * a snapshot of no samples, a segment with no room for a frame after its
  * header, spanning text files), TQ8_ERR_OUT_OF_BOUNDS
  * for an acquisition larger than board memory, TQ8_ERR_BUSY when the board
- * already has a session (until it is deleted) or is not idle. */
+ * already has a session (until it is deleted), is not idle, or a recording
+ * or upload holds it. */
 TQ8_API int32_t CreateRecordingSessionTQ8(TQ8_HANDLE handle, const TQ8_REC_SESSION_PARAMS* params,
                                           TQ8_REC_SESSION* session);
 /* Why CreateRecordingSessionTQ8 would refuse the record on the handle: its
@@ -741,7 +746,9 @@ TQ8_API int32_t QueryFirmwareVersionInfoWTQ8(const wchar_t* path, TQ8_FW_VERSION
  * of the way leaves the part being written with an unknown version until a
  * later upload succeeds. Remote boards: the file is checked here (a damaged
  * one is refused before anything is sent), then uploaded by the server to
- * its board, with the call-backs called here as the server reports them. */
+ * its board, with the call-backs called here as the server reports them.
+ * The upload holds its board as a recording does, from its start to the end
+ * of the start-up wait; TQ8_ERR_BUSY when the board is busy or held. */
 TQ8_API int32_t UploadFirmwareWTQ8(TQ8_HANDLE handle, const wchar_t* path, uint32_t flags, uint32_t* outFlags,
                                    TQ8_FW_PROGRESS_CALLBACK callback, void* context);
 /* The identification codes of the board's JTAG scan chain as "0x%08X" texts
@@ -779,7 +786,8 @@ static_assert(offsetof(TQ8_DRIVER_STATS, bytesTransferred) == 32, "record layout
 /* Calibrates ADC chip adcIndex (0 or 1; others TQ8_ERR_INVALID_ARG); takes
  * about 10 ms of simulated time, during which the chip's calibration bit
  * (register 0 bit 15 in set 3 or 4) is set and the board takes no
- * acquisition. TQ8_ERR_BUSY while the board acquires, transfers or records. */
+ * acquisition. TQ8_ERR_BUSY while the board acquires, transfers, records or
+ * takes an upload. */
 TQ8_API int32_t CalibrateAdcTQ8(TQ8_HANDLE handle, int32_t adcIndex);
 /* Fills offsets 4..39 of the record; the caller's size (at least 40, else
  * TQ8_ERR_INVALID_ARG) stays. reset nonzero zeroes the counters after they

@@ -64,9 +64,9 @@ inline std::string SettingsText(TQ8_HANDLE h)
     return xml;
 }
 
-// A digest of a settings text that both programs compute alike, small
-// enough to travel as a signed number.
-inline int64_t SettingsDigest(const std::string& text)
+// A digest of a text (settings, register images) that both programs
+// compute alike, small enough to travel as a signed number.
+inline int64_t Digest(const std::string& text)
 {
     return static_cast<int64_t>(std::hash<std::string>()(text) >> 2);
 }
@@ -113,11 +113,12 @@ inline const std::vector<ChangeCall>& ChangeCalls()
 }
 
 // A blocking acquisition whose trigger may never come: ended by a standby
-// through watch when it has not returned within waitMs.
+// through watch when it has not returned within waitMs, again every waitMs
+// (a standby before the acquisition has started ends nothing).
 inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, int waitMs)
 {
     auto done = std::async(std::launch::async, [h, count] { return AcquireToBoardRamTQ8(h, 0, count, 0, 0); });
-    if (done.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
+    while (done.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
         SetOperatingModeTQ8(watch, TQ8_MODE_STANDBY);
     return done.get();
 }
@@ -152,14 +153,18 @@ inline int32_t StartRecording(TQ8_HANDLE h, const std::string& path, uint64_t sa
     return rc;
 }
 
-// A firmware upload on a handle of its own, on a thread: inside from its
-// first progress report, done when the call has returned.
+// A firmware upload on a handle of its own, on a thread: it holds its board
+// (Holding) from its first progress report to the one that ends its
+// start-up wait, and no longer once the call has returned.
 struct BackgroundUpload {
     TQ8_HANDLE handle = nullptr;
     std::thread thread;
     std::atomic<bool> inside{false};
+    std::atomic<bool> over{false};
     std::atomic<bool> done{false};
     std::atomic<int32_t> rc{TQ8_OK};
+
+    bool Holding() const { return inside && !over && !done; }
 
     // TQ8_OK once under way, else the call's result.
     int32_t Start(TQ8_HANDLE board, const std::wstring& package)
@@ -168,11 +173,14 @@ struct BackgroundUpload {
         if (const int32_t rc = DuplicateHandleTQ8(board, &handle); rc != TQ8_OK)
             return rc;
         inside = false;
+        over = false;
         done = false;
         thread = std::thread([this, package] {
             uint32_t out = 0;
-            const auto progress = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t, uint32_t) {
-                static_cast<BackgroundUpload*>(context)->inside = true;
+            const auto progress = [](TQ8_HANDLE, void* context, uint32_t, uint32_t, int32_t file, uint32_t wait) {
+                auto& upload = *static_cast<BackgroundUpload*>(context);
+                upload.inside = true;
+                upload.over = upload.over || (file == 0 && wait == 0);
             };
             rc = UploadFirmwareWTQ8(handle, package.c_str(), 0, &out, progress, this);
             done = true;

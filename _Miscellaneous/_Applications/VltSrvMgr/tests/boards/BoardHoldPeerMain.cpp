@@ -11,6 +11,7 @@
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
 //   settings                    -> ok <digest of the local board's settings>
+//   registers                   -> ok <digest of its device and clock registers>
 //   view <handle>               -> ok <digest of the handle's settings>
 //   upload <package>            -> ok <rc>  (0 once under way; on a thread)
 //   uploading                   -> ok <1 while an upload holds the board>
@@ -31,6 +32,20 @@ namespace {
 constexpr int kAcquireWaitMs = 300;
 constexpr uint32_t kReadBytes = 4096;
 
+// What the card's device and clock-generator registers hold, as one number.
+int64_t RegistersHash(TQ8_HANDLE h)
+{
+    std::string image;
+    for (int32_t set : {0, 1, 2}) {
+        const uint32_t* words = nullptr;
+        if (GetRegSetTQ8(h, set, &words) != TQ8_OK)
+            return 0;
+        // The device set ends in the running time-stamp counter.
+        const size_t count = set == 0 ? TQ8_REGSET_DEVICE_WORDS - 2 : TQ8_REGSET_CLOCKGEN_WORDS;
+        image.append(reinterpret_cast<const char*>(words), sizeof(uint32_t) * count);
+    }
+    return board_hold::Digest(image);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,11 +151,13 @@ int main(int argc, char** argv)
             in >> path;
             out << upload.Start(local, vlt::Utf8ToWide(path));
         } else if (command == "uploading") {
-            out << (upload.inside && !upload.done ? 1 : 0);
+            out << (upload.Holding() ? 1 : 0);
+        } else if (command == "registers") {
+            out << RegistersHash(local);
         } else if (command == "settings") {
-            out << board_hold::SettingsDigest(board_hold::SettingsText(local));
+            out << board_hold::Digest(board_hold::SettingsText(local));
         } else if (command == "view") {
-            out << board_hold::SettingsDigest(board_hold::SettingsText(handle()));
+            out << board_hold::Digest(board_hold::SettingsText(handle()));
         } else if (command == "close") {
             TQ8_HANDLE h = handle();
             out << DisconnectFromDeviceTQ8(h);

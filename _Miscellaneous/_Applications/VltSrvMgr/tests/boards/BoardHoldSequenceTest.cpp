@@ -118,6 +118,7 @@ struct Outcome {
     Expect expect = Expect::Any;
     std::string what;
     std::string problem;
+    bool restarted = false; // the second program started anew
     // A remote handle that the host answered: its view must be the host's.
     std::optional<size_t> answered;
 };
@@ -147,7 +148,9 @@ public:
         m_from = fdopen(out[0], "r");
         return rc == 0 && m_to && m_from;
     }
-    ~Peer()
+    ~Peer() { Stop(); }
+    // Ends the program as its input ends: its sessions and uploads end too.
+    void Stop()
     {
         if (m_to)
             fclose(m_to);
@@ -155,6 +158,8 @@ public:
             fclose(m_from);
         if (m_pid > 0)
             waitpid(m_pid, nullptr, 0);
+        m_to = m_from = nullptr;
+        m_pid = -1;
     }
     // The numbers of the answer; empty when the program has gone.
     std::vector<int64_t> Ask(const std::string& line)
@@ -308,7 +313,7 @@ protected:
             same = SettingsText(h.h) == host;
         } else {
             const auto answer = m_peer.Ask("view " + std::to_string(h.peer));
-            same = answer.size() == 1 && answer[0] == SettingsDigest(host);
+            same = answer.size() == 1 && answer[0] == Digest(host);
         }
         return same ? "" : "the view of board #" + std::to_string(h.serial) + " of a " +
                                (h.where == Where::Remote ? "remote" : "second program's remote") +
@@ -361,9 +366,17 @@ protected:
     std::string EndSession(Session& s)
     {
         uint64_t recorded = s.recorded;
+        Note(" ending " + s.file + (s.gone ? " (gone)" : ""));
+        std::string how;
         if (s.s != nullptr && !s.gone) {
             AbortRecordingSessionTQ8(s.s);
-            recorded = Poll(s.s).Rpr_samplesRecorded;
+            TQ8_REC_SESSION_PROGRESS p{};
+            p.Rpr_ss = sizeof p;
+            GetRecordingSessionProgressTQ8(s.s, &p, 0);
+            recorded = p.Rpr_samplesRecorded;
+            how = " (status " + std::to_string(p.Rpr_status) + ", error " + std::to_string(p.Rpr_errorCode) + " " +
+                  (p.Rpr_errorText ? vlt::WideToUtf8(p.Rpr_errorText) : "") + ")";
+            FreeMemoryTQ8(p.Rpr_errorText);
             DeleteRecordingSessionTQ8(s.s);
         } else if (s.s == nullptr && !s.gone) {
             const auto answer = m_peer.Ask("end");
@@ -382,7 +395,7 @@ protected:
         std::string problem;
         // A session freed with its handle reported last what it had then.
         if (ec || (s.gone ? size < recorded : size != recorded) || told != std::to_string(size))
-            problem = "recording " + s.file + " reported " + std::to_string(recorded) + " samples, its file holds " +
+            problem = "recording " + s.file + how + " reported " + std::to_string(recorded) + " samples, its file holds " +
                       (ec ? "nothing" : std::to_string(size)) + ", its context says " + told + "; ";
         const std::string rate = context[L"SamplingRateMHz"];
         if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
@@ -408,19 +421,21 @@ protected:
         for (const Session& s : m_sessions)
             if (s.running && !s.gone)
                 held[s.serial] = {s.program, s.file};
-        if (m_upload.inside && !m_upload.done)
+        if (m_upload.Holding())
             held[m_uploadSerial] = {0, "upload " + std::to_string(m_uploads)};
         if (const auto answer = m_peer.Ask("uploading"); !answer.empty() && answer[0] == 1)
             held[kShared] = {1, "second program's upload " + std::to_string(m_peerUploads)};
         return held;
     }
 
+    // A board's settings in this program, and for the shared board in the
+    // second program (since it started).
     std::string Texts(uint32_t serial)
     {
         std::string text = SettingsText(m_observer[serial]);
         if (serial == kShared) {
             const auto answer = m_peer.Ask("settings");
-            text += "|" + (answer.empty() ? std::string("gone") : std::to_string(answer[0]));
+            text += "|" + std::to_string(m_peerStarts) + "|" + (answer.empty() ? std::string("gone") : std::to_string(answer[0]));
         }
         return text;
     }
@@ -437,8 +452,16 @@ protected:
                 m_heldTexts[serial] = Texts(serial);
                 continue;
             }
-            if (Texts(serial) != m_heldTexts[serial])
+            const std::string now = Texts(serial);
+            // A new second program starts on settings of its own.
+            if (serial == kShared && outcome.restarted) {
+                const auto program = [](const std::string& t) { return t.substr(0, t.find('|')); };
+                if (program(now) != program(m_heldTexts[serial]))
+                    problem += "the settings of held board #" + std::to_string(serial) + " changed; ";
+                m_heldTexts[serial] = now;
+            } else if (now != m_heldTexts[serial]) {
                 problem += "the settings of held board #" + std::to_string(serial) + " changed; ";
+            }
         }
         const auto b = before.find(outcome.serial);
         const auto a = after.find(outcome.serial);
@@ -663,6 +686,51 @@ protected:
         return o;
     }
 
+    // The second program anew: its first connect must leave a board that this
+    // program holds as the driver has it (not at the library's defaults, as
+    // an unheld board is after it).
+    static Outcome Restart(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        o.what = "a start of the second program";
+        o.restarted = true;
+        w.m_peer.Stop();
+        for (Handle& h : w.m_handles)
+            if (h.where == Where::Peer || h.where == Where::PeerRemote)
+                h.open = false;
+        for (Session& s : w.m_sessions)
+            if (s.running && w.m_handles[s.handle].where != Where::Local && w.m_handles[s.handle].where != Where::Remote) {
+                s.gone = true;
+                o.problem += w.EndSession(s);
+            }
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        o.problem += w.PollSessions();
+        const Holds before = w.Holders();
+        if (!w.StartPeer(rng))
+            return o.problem += "the second program did not start; ", o;
+        const auto answer = w.m_peer.Ask("registers");
+        o.problem += w.PollSessions();
+        const Holds after = w.Holders();
+        const auto held = before.find(kShared);
+        const bool heldHere = held != before.end() && held->second.program == 0 && after.count(kShared) != 0 &&
+                              after.at(kShared) == held->second;
+        const bool defaults = !answer.empty() && answer[0] == w.m_writtenRegisters;
+        if (heldHere && defaults)
+            o.problem += "the second program's first connect reprogrammed held board #4101 (held by " + held->second.what + "); ";
+        return o;
+    }
+
+    bool StartPeer(Rng& rng)
+    {
+        ++m_peerStarts;
+        if (!m_peer.Start(m_host->Port()))
+            return false;
+        Open(Where::Peer, kShared, rng);
+        for (uint32_t serial : {kShared, kLocal})
+            Open(Where::PeerRemote, serial, rng);
+        return true;
+    }
+
     static const std::vector<Step>& Steps()
     {
         static const std::vector<Step> steps = {
@@ -677,6 +745,7 @@ protected:
             {"open", 3, OpenStep},
             {"duplicate", 3, DuplicateStep},
             {"close", 2, Close},
+            {"restart", 1, Restart},
         };
         return steps;
     }
@@ -685,12 +754,14 @@ protected:
     std::string Run(uint64_t seed, int steps)
     {
         Rng rng(seed);
-        if (!m_peer.Start(m_host->Port()))
+        if (!StartPeer(rng))
             return "the second program did not start";
-        for (Where where : {Where::Local, Where::Remote, Where::Peer, Where::PeerRemote})
+        // What its board's registers hold once the library has written it.
+        const auto registers = m_peer.Ask("registers");
+        m_writtenRegisters = registers.empty() ? -1 : registers[0];
+        for (Where where : {Where::Local, Where::Remote})
             for (uint32_t serial : {kShared, kLocal})
-                if (where != Where::Peer || serial == kShared)
-                    Open(where, serial, rng);
+                Open(where, serial, rng);
         Open(Where::Local, kVirtual, rng);
         int total = 0;
         for (const Step& step : Steps())
@@ -735,6 +806,13 @@ protected:
         m_watchWake.notify_all();
     }
 
+    // Adds to what the watchdog says of a step that hangs.
+    void Note(const std::string& more)
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watched += more;
+    }
+
     void Finish()
     {
         while (!m_sessions.empty()) {
@@ -766,6 +844,8 @@ protected:
     BackgroundUpload m_upload;
     uint32_t m_uploadSerial = 0;
     int m_uploads = 0;
+    int64_t m_writtenRegisters = -1;
+    int m_peerStarts = 0;
     int m_peerUploads = 0;
     int m_files = 0;
     std::mutex m_watchMutex;
