@@ -18,6 +18,8 @@ struct DriverCounters {
     uint64_t bytesTransferred = 0;
     // Handles open on the board where a driver counts them; -1 elsewhere.
     int32_t openHandles = -1;
+    // Why the counters could not be read (a remote board's lost connection); 0 when read.
+    int32_t failure = 0;
 };
 
 class CDriverStats {

@@ -15,10 +15,10 @@
 using namespace tq8;
 
 namespace {
-int32_t LoadXml(IBoardBackend& b, std::string_view xml)
+int32_t LoadXml(IBoardBackend& b, std::string_view xml, bool onlyNamed = false)
 {
     CBoardSettings loaded = b.Settings();
-    const int32_t rc = SettingsFromXml(xml, b.Settings(), loaded);
+    const int32_t rc = SettingsFromXml(xml, b.Settings(), loaded, nullptr, onlyNamed);
     return rc == TQ8_OK ? ApplyUnlessHeld(
                               b, [&](CBoardSettings& s) { return s.CopyFrom(loaded); },
                               [&] { return b.ApplySettings(loaded); })
@@ -133,10 +133,7 @@ int32_t SetPowerupDefaultsTQ8(TQ8_HANDLE h)
         s.SetDefaults();
         return TQ8_OK;
     };
-    return ChangeSettings(__func__, h, defaults, [](IBoardBackend& b) {
-        b.SetDefaults();
-        return TQ8_OK;
-    });
+    return ChangeSettings(__func__, h, defaults, [](IBoardBackend& b) { return b.SetDefaults(); });
 }
 
 int32_t RewriteHardwareSettingsTQ8(TQ8_HANDLE h)
@@ -224,12 +221,12 @@ int32_t SaveSettingsToStringXmlATQ8(TQ8_HANDLE h, uint32_t, char** text)
     });
 }
 
-int32_t LoadSettingsFromStringXmlATQ8(TQ8_HANDLE h, uint32_t, const char* text)
+int32_t LoadSettingsFromStringXmlATQ8(TQ8_HANDLE h, uint32_t flags, const char* text)
 {
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
-        if (text == nullptr)
+        if (text == nullptr || (flags & ~TQ8_SETTINGS_ONLY_NAMED) != 0)
             return TQ8_ERR_INVALID_ARG;
-        return LoadXml(b, text);
+        return LoadXml(b, text, (flags & TQ8_SETTINGS_ONLY_NAMED) != 0);
     });
 }
 
@@ -239,8 +236,7 @@ int32_t GetTimestampFifoDepthTQ8(TQ8_HANDLE h, uint32_t* depth)
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (depth == nullptr)
             return TQ8_ERR_INVALID_ARG;
-        *depth = b.TimestampDepth();
-        return TQ8_OK;
+        return b.TimestampDepth(*depth);
     });
 }
 
@@ -271,18 +267,12 @@ int32_t ReadTimestampDataTQ8(TQ8_HANDLE h, uint64_t* values, uint32_t maxCount, 
 // A held board's recording takes its time-stamps: nobody else resets them.
 int32_t ResetTimestampFifoTQ8(TQ8_HANDLE h)
 {
-    return RewriteBoard(__func__, h, [](IBoardBackend& b) {
-        b.ResetTimestampFifo();
-        return TQ8_OK;
-    });
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) { return b.ResetTimestampFifo(); });
 }
 
 int32_t ResetTimestampCounterTQ8(TQ8_HANDLE h)
 {
-    return RewriteBoard(__func__, h, [](IBoardBackend& b) {
-        b.ResetTimestampCounter();
-        return TQ8_OK;
-    });
+    return RewriteBoard(__func__, h, [](IBoardBackend& b) { return b.ResetTimestampCounter(); });
 }
 
 } // extern "C"

@@ -87,10 +87,7 @@ int32_t GetTriggerDirectionExtTQ8(TQ8_HANDLE h, int32_t)
 
 int32_t IssueSoftwareTriggerTQ8(TQ8_HANDLE h)
 {
-    return WithBoard(__func__, h, [](IBoardBackend& b) {
-        b.SoftwareTrigger();
-        return TQ8_OK;
-    });
+    return WithBoard(__func__, h, [](IBoardBackend& b) { return b.SoftwareTrigger(); });
 }
 
 // ---- Clocks

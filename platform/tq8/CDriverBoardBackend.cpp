@@ -343,9 +343,9 @@ int32_t CDriverBoardBackend::ApplySettings(const CBoardSettings& settings)
     return Update([&](CBoardSettings& s) { return s.CopyFrom(settings); });
 }
 
-void CDriverBoardBackend::SetDefaults()
+int32_t CDriverBoardBackend::SetDefaults()
 {
-    Update([](CBoardSettings& s) {
+    return Update([](CBoardSettings& s) {
         s.SetDefaults();
         return TQ8_OK;
     });
@@ -550,7 +550,7 @@ int CDriverBoardBackend::Mode() const
                                                                            : TQ8_MODE_STANDBY;
 }
 
-void CDriverBoardBackend::SoftwareTrigger() { m_link.SoftwareTrigger(); }
+int32_t CDriverBoardBackend::SoftwareTrigger() { return m_link.SoftwareTrigger(); }
 
 uint32_t CDriverBoardBackend::StatusWord() const
 {
@@ -752,7 +752,11 @@ int32_t CDriverBoardBackend::WaitTransfer(uint32_t timeoutMs)
     return rc;
 }
 
-uint32_t CDriverBoardBackend::TimestampDepth() const { return kTimestampDepth; }
+int32_t CDriverBoardBackend::TimestampDepth(uint32_t& depth) const
+{
+    depth = kTimestampDepth;
+    return TQ8_OK;
+}
 
 void CDriverBoardBackend::DrainTimestampsLocked() const
 {
@@ -789,14 +793,15 @@ int32_t CDriverBoardBackend::ReadTimestamps(uint64_t* dst, uint32_t max, uint32_
     return m_link.IsRemoved() ? TQ8_ERR_DEVICE_REMOVED : TQ8_OK;
 }
 
-void CDriverBoardBackend::ResetTimestampFifo()
+int32_t CDriverBoardBackend::ResetTimestampFifo()
 {
     std::lock_guard lock(m_shared->mutex);
     DrainTimestampsLocked();
     m_shared->timestamps.clear();
+    return TQ8_OK;
 }
 
-void CDriverBoardBackend::ResetTimestampCounter() {}
+int32_t CDriverBoardBackend::ResetTimestampCounter() { return TQ8_OK; }
 
 int32_t CDriverBoardBackend::ReadKind(uint32_t kind, uint32_t index, uint32_t group, uint32_t chipRegister,
                                       bool hardware, uint32_t& value) const

@@ -66,7 +66,7 @@ public:
     int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) override;
     CBoardSettings Settings() const override;
     int32_t ApplySettings(const CBoardSettings& settings) override;
-    void SetDefaults() override;
+    int32_t SetDefaults() override;
     int32_t RewriteSettings() override;
     int32_t CenterSignal(int channel, int target) override;
 
@@ -76,7 +76,7 @@ public:
     int32_t AcquireInEpoch(AcqTarget target, uint32_t start, uint32_t count, uint64_t epoch) override;
     int32_t SetMode(int mode) override;
     int Mode() const override;
-    void SoftwareTrigger() override;
+    int32_t SoftwareTrigger() override;
     bool IsIdle() const override;
     bool SamplesComplete() const override;
     bool FifoFull() const override;
@@ -90,12 +90,12 @@ public:
     int32_t WaitTransfer(uint32_t timeoutMs) override;
     uint32_t RamSize() const override { return m_desc.ramSize; }
 
-    uint32_t TimestampDepth() const override;
+    int32_t TimestampDepth(uint32_t& depth) const override;
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) override;
-    void ResetTimestampFifo() override;
-    void ResetTimestampCounter() override;
+    int32_t ResetTimestampFifo() override;
+    int32_t ResetTimestampCounter() override;
 
     int32_t ReadRegisterSet(int set, uint32_t* words) override;
     int32_t ReadDeviceReg(uint32_t reg, uint32_t& value) override;

@@ -118,14 +118,12 @@ int32_t CRemoteBoardBackend::ForLink(const std::shared_ptr<CRemoteLink>& link,
             out = found->second.lock();
     }
     if (out) {
-        // The board's copy holds: a server that has lost the settings since
-        // (restarted) must not run this connection's work on its defaults.
+        // A new handle changes nothing on a server that kept the board's
+        // settings; one that lost them since (restarted) must not run this
+        // connection's work on its defaults.
         out->AddLink(link);
-        CAutoXmlDoc reply;
-        const int32_t rc = link->Call(Method::Settings, {SettingsItem(out->Settings())}, reply);
-        if (rc != TQ8_OK)
-            return rc;
-        return out->TakeSettings(reply) == TQ8_OK ? TQ8_OK : TQ8_ERR_SETTINGS_NOT_RESTORED;
+        const int32_t rc = link->RestoreSettings();
+        return rc == TQ8_OK || rc == TQ8_ERR_CONNECTION_LOST ? rc : TQ8_ERR_SETTINGS_NOT_RESTORED;
     }
     CAutoXmlDoc reply;
     int32_t rc = link->Call(Method::Desc, {}, reply);
@@ -142,7 +140,7 @@ int32_t CRemoteBoardBackend::ForLink(const std::shared_ptr<CRemoteLink>& link,
     board->AddLink(link);
     rc = link->Call(Method::Settings, {}, reply);
     if (rc == TQ8_OK)
-        rc = board->TakeSettings(reply);
+        rc = board->TakeRestored(reply, link->Instance());
     if (rc != TQ8_OK)
         return rc;
     std::lock_guard lock(g_boardsMutex);
@@ -162,13 +160,13 @@ void CRemoteBoardBackend::AddLink(const std::shared_ptr<CRemoteLink>& link)
     // Weak: the board's handles own the links and the board.
     const std::weak_ptr<CRemoteBoardBackend> weak = weak_from_this();
     link->SetSettingsRestore(
-        [weak] {
+        [weak](uint64_t instance) {
             const auto board = weak.lock();
-            return board ? SettingsItem(board->Settings()) : std::string();
+            return board ? board->RestoreItem(instance) : std::string();
         },
-        [weak](xmlDocPtr reply) {
+        [weak](xmlDocPtr reply, uint64_t instance) {
             const auto board = weak.lock();
-            return board ? board->TakeSettings(reply) : TQ8_ERR_CONNECTION_LOST;
+            return board ? board->TakeRestored(reply, instance) : TQ8_ERR_CONNECTION_LOST;
         });
     std::lock_guard lock(m_mutex);
     std::erase_if(m_links, [](const std::weak_ptr<CRemoteLink>& l) { return l.expired(); });
@@ -187,10 +185,12 @@ std::shared_ptr<CRemoteLink> CRemoteBoardBackend::Link() const
     return nullptr;
 }
 
-int32_t CRemoteBoardBackend::TakeSettings(xmlDocPtr reply)
+int32_t CRemoteBoardBackend::TakeSettings(xmlDocPtr reply, bool required)
 {
     const int32_t rc = Result(reply);
     std::string text;
+    if (!required && !XPathFindNode(reply, "/VltServiceResponse/ReturnData/Text"))
+        return rc;
     if (!ReturnText(reply, tq8wire::kText, text))
         return rc != TQ8_OK ? rc : TQ8_ERR_BAD_REPLY;
     std::lock_guard lock(m_mutex);
@@ -201,14 +201,50 @@ int32_t CRemoteBoardBackend::TakeSettings(xmlDocPtr reply)
     return rc;
 }
 
+std::string CRemoteBoardBackend::RestoreItem(uint64_t instance) const
+{
+    CBoardSettings copy(m_desc);
+    {
+        std::lock_guard lock(m_mutex);
+        if (instance != 0 && instance == m_instance)
+            return {};
+        copy = m_settings;
+    }
+    return SettingsItem(copy);
+}
+
+int32_t CRemoteBoardBackend::TakeRestored(xmlDocPtr reply, uint64_t instance)
+{
+    // A server that did not take the copy answers with what it has instead:
+    // the copy is kept, to be given again at the next connection.
+    if (const int32_t refused = Result(reply); refused != TQ8_OK)
+        return refused;
+    const int32_t rc = TakeSettings(reply);
+    if (rc == TQ8_OK) {
+        std::lock_guard lock(m_mutex);
+        m_instance = instance;
+    }
+    return rc;
+}
+
 int32_t CRemoteBoardBackend::Push(const CBoardSettings& settings)
+{
+    return CallForSettings(Method::Settings, {SettingsItem(settings)});
+}
+
+int32_t CRemoteBoardBackend::CallForSettings(Method method, const std::vector<std::string>& values, bool required)
 {
     auto link = Link();
     if (!link)
         return TQ8_ERR_CONNECTION_LOST;
     CAutoXmlDoc reply;
-    const int32_t rc = link->Call(Method::Settings, {SettingsItem(settings)}, reply);
-    return rc == TQ8_OK ? TakeSettings(reply) : rc;
+    const int32_t rc = link->Call(method, values, reply);
+    return rc == TQ8_OK ? TakeSettings(reply, required) : rc;
+}
+
+int32_t CRemoteBoardBackend::RefreshRegisterCache(bool)
+{
+    return CallForSettings(Method::Settings, {});
 }
 
 std::string CRemoteBoardBackend::SettingsItem(const CBoardSettings& settings)
@@ -231,66 +267,96 @@ double CRemoteBoardBackend::Get(SettingId id) const
     return m_settings.Get(id);
 }
 
-// Each setter checks and realigns on a copy first, as the board would, so
-// that a refused value costs no round trip.
 template <class F>
-int32_t CRemoteBoardBackend::Change(F&& change)
+int32_t CRemoteBoardBackend::ChangeCopy(F&& change)
 {
     CBoardSettings s = Settings();
     const int32_t rc = change(s);
     return rc == TQ8_OK ? Push(s) : rc;
 }
 
+// The server decides on the board's settings as they are there, not on
+// this copy, which another computer may have made stale.
+template <class F>
+int32_t CRemoteBoardBackend::Change(tq8wire::ChangeOp op, const SettingsChange& named, F&& onCopy)
+{
+    if (!m_wholeRecordsOnly) {
+        auto link = Link();
+        if (!link)
+            return TQ8_ERR_CONNECTION_LOST;
+        std::vector<std::string> values{std::to_string(static_cast<int>(op))};
+        if (op == tq8wire::ChangeOp::Named) {
+            const std::string xml = SettingsChangeToXml(named);
+            vlt::Base64Encode(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), values.emplace_back());
+        }
+        CAutoXmlDoc reply;
+        const int32_t rc = link->Call(Method::Change, values, reply);
+        if (rc != TQ8_ERR_NOT_SUPPORTED)
+            return rc == TQ8_OK ? TakeSettings(reply) : rc;
+        m_wholeRecordsOnly = true;
+    }
+    return ChangeCopy(onCopy);
+}
+
 int32_t CRemoteBoardBackend::Set(SettingId id, double value)
 {
-    return Change([&](CBoardSettings& s) { return s.Set(id, value); });
+    return Change(tq8wire::ChangeOp::Named, {{{id, value}}, {}},
+                  [&](CBoardSettings& s) { return s.Set(id, value); });
 }
 
 int32_t CRemoteBoardBackend::SetExtDividers(int32_t d1, int32_t d2)
 {
-    return Change([&](CBoardSettings& s) { return s.SetExtDividers(d1, d2); });
+    return Change(tq8wire::ChangeOp::Named, {{{SettingId::ExtClockDivider1, d1}, {SettingId::ExtClockDivider2, d2}}, {}},
+                  [&](CBoardSettings& s) { return s.SetExtDividers(d1, d2); });
 }
 
 int32_t CRemoteBoardBackend::SetMemoryRegion(uint32_t count, uint32_t start)
 {
-    return Change([&](CBoardSettings& s) { return s.SetMemoryRegion(count, start); });
+    return Change(tq8wire::ChangeOp::Named,
+                  {{{SettingId::MemoryRegionStart, start}, {SettingId::MemoryRegionCount, count}}, {}},
+                  [&](CBoardSettings& s) { return s.SetMemoryRegion(count, start); });
 }
 
 int32_t CRemoteBoardBackend::SetProcessingParam(uint16_t index, uint16_t value)
 {
-    return Change([&](CBoardSettings& s) { return s.SetProcessingParam(index, value); });
+    return Change(tq8wire::ChangeOp::Named,
+                  {{{SettingId::ProcessingParamIndex, index}, {SettingId::ProcessingParamValue, value}}, {}},
+                  [&](CBoardSettings& s) { return s.SetProcessingParam(index, value); });
 }
 
 int32_t CRemoteBoardBackend::LoadFir(FirBank bank, const int16_t* taps, size_t count)
 {
-    return Change([&](CBoardSettings& s) { return s.LoadFir(bank, taps, count); });
+    // The taps' count is the bank's, whatever the board's settings.
+    CBoardSettings shape(m_desc);
+    if (const int32_t rc = shape.LoadFir(bank, taps, count); rc != TQ8_OK)
+        return rc;
+    return Change(tq8wire::ChangeOp::Named, {{}, {{bank, std::vector<int16_t>(taps, taps + count)}}},
+                  [&](CBoardSettings& s) { return s.LoadFir(bank, taps, count); });
 }
 
+// A load or a copy is a whole record by its nature.
 int32_t CRemoteBoardBackend::ApplySettings(const CBoardSettings& settings)
 {
-    return Change([&](CBoardSettings& s) { return s.CopyFrom(settings); });
+    return ChangeCopy([&](CBoardSettings& s) { return s.CopyFrom(settings); });
 }
 
-void CRemoteBoardBackend::SetDefaults()
+int32_t CRemoteBoardBackend::SetDefaults()
 {
-    CBoardSettings s = Settings();
-    s.SetDefaults();
-    Push(s);
+    return Change(tq8wire::ChangeOp::Defaults, {}, [](CBoardSettings& s) {
+        s.SetDefaults();
+        return TQ8_OK;
+    });
 }
 
+// The server's board written anew from its own settings, not from this copy.
 int32_t CRemoteBoardBackend::RewriteSettings()
 {
-    return Push(Settings());
+    return Change(tq8wire::ChangeOp::Rewrite, {}, [](CBoardSettings&) { return TQ8_OK; });
 }
 
 int32_t CRemoteBoardBackend::CenterSignal(int channel, int target)
 {
-    auto link = Link();
-    if (!link)
-        return TQ8_ERR_CONNECTION_LOST;
-    CAutoXmlDoc reply;
-    const int32_t rc = link->Call(Method::Center, {std::to_string(channel), std::to_string(target)}, reply);
-    return rc == TQ8_OK ? TakeSettings(reply) : rc;
+    return CallForSettings(Method::Center, {std::to_string(channel), std::to_string(target)});
 }
 
 int32_t CRemoteBoardBackend::Acquire(AcqTarget target, uint32_t start, uint32_t count, const std::atomic<bool>* closed)
@@ -322,52 +388,60 @@ int32_t CRemoteBoardBackend::SetMode(int mode)
     return link->CallForResult(Method::Mode, {std::to_string(mode)});
 }
 
-int32_t CRemoteBoardBackend::State(const char* item, int32_t fallback) const
+int32_t CRemoteBoardBackend::State(const char* item, int32_t& value) const
 {
     auto link = Link();
+    if (!link)
+        return TQ8_ERR_CONNECTION_LOST;
     CAutoXmlDoc reply;
-    int32_t value = fallback;
-    if (link && link->Call(Method::State, {}, reply) == TQ8_OK && Result(reply) == TQ8_OK)
-        GetServiceReturnInt(reply, item, value);
-    return value;
+    int32_t rc = link->Call(Method::State, {}, reply);
+    if (rc == TQ8_OK)
+        rc = Result(reply);
+    if (rc == TQ8_OK && GetServiceReturnInt(reply, item, value) != 0)
+        rc = TQ8_ERR_BAD_REPLY;
+    return rc;
 }
 
+// The mode, or why it cannot be told (never standby for a lost connection).
 int CRemoteBoardBackend::Mode() const
 {
-    return State("Mode", TQ8_MODE_STANDBY);
+    int32_t mode = 0;
+    const int32_t rc = State("Mode", mode);
+    return rc == TQ8_OK ? mode : rc;
 }
 
 bool CRemoteBoardBackend::IsIdle() const
 {
-    return State("Idle", 0) != 0;
+    int32_t idle = 0;
+    return State("Idle", idle) == TQ8_OK && idle != 0;
 }
 
 bool CRemoteBoardBackend::SamplesComplete() const
 {
-    return State("Complete", 0) != 0;
+    int32_t complete = 0;
+    return State("Complete", complete) == TQ8_OK && complete != 0;
 }
 
 bool CRemoteBoardBackend::FifoFull() const
 {
-    return State("FifoFull", 0) != 0;
+    int32_t full = 0;
+    return State("FifoFull", full) == TQ8_OK && full != 0;
 }
 
-void CRemoteBoardBackend::SoftwareTrigger()
+int32_t CRemoteBoardBackend::SoftwareTrigger()
 {
-    if (auto link = Link())
-        link->CallForResult(Method::Trigger, {});
+    auto link = Link();
+    return link ? link->CallForResult(Method::Trigger, {}) : TQ8_ERR_CONNECTION_LOST;
 }
 
 int32_t CRemoteBoardBackend::SyncClocks(bool resetClockModules)
 {
-    auto link = Link();
-    return link ? link->CallForResult(Method::SyncClocks, {resetClockModules ? "1" : "0"}) : TQ8_ERR_CONNECTION_LOST;
+    return CallForSettings(Method::SyncClocks, {resetClockModules ? "1" : "0"}, false);
 }
 
 int32_t CRemoteBoardBackend::CalibrateAdc(int adc)
 {
-    auto link = Link();
-    return link ? link->CallForResult(Method::Calibrate, {std::to_string(adc)}) : TQ8_ERR_CONNECTION_LOST;
+    return CallForSettings(Method::Calibrate, {std::to_string(adc)}, false);
 }
 
 int32_t CRemoteBoardBackend::JtagIdCodes(std::string& text)
@@ -422,8 +496,12 @@ DriverCounters CRemoteBoardBackend::ReadDriverStats(bool reset)
     auto link = Link();
     CAutoXmlDoc reply;
     TQ8_DRIVER_STATS stats{};
-    if (!link || link->Call(Method::Stats, {reset ? "1" : "0"}, reply) != TQ8_OK || Result(reply) != TQ8_OK
-        || !ReturnData(reply, tq8wire::kData, &stats, sizeof stats))
+    counters.failure = link ? link->Call(Method::Stats, {reset ? "1" : "0"}, reply) : TQ8_ERR_CONNECTION_LOST;
+    if (counters.failure == TQ8_OK)
+        counters.failure = Result(reply);
+    if (counters.failure == TQ8_OK && !ReturnData(reply, tq8wire::kData, &stats, sizeof stats))
+        counters.failure = TQ8_ERR_BAD_REPLY;
+    if (counters.failure != TQ8_OK)
         return counters;
     counters.interrupts = stats.interrupts;
     counters.dmaCompleted = stats.dmaTransfersCompleted;
@@ -509,8 +587,8 @@ int32_t CRemoteBoardBackend::StartPciAcquisition(uint32_t bytes, uint8_t* dst)
     if (dst == nullptr || bytes == 0)
         return TQ8_ERR_INVALID_ARG;
     // Refused at once, as on this computer, rather than at the wait.
-    if (Mode() != TQ8_MODE_PCI_BUFFERED_ACQ)
-        return TQ8_ERR_WRONG_MODE;
+    if (const int mode = Mode(); mode != TQ8_MODE_PCI_BUFFERED_ACQ)
+        return mode < 0 ? mode : TQ8_ERR_WRONG_MODE;
     // Acquired into the server's buffer, then fetched as a memory read is.
     CRemoteLink* raw = link.get();
     return link->AsyncRead().Start([raw, bytes, dst](CRemoteAsyncRead& async) {
@@ -627,29 +705,38 @@ int32_t CRemoteBoardBackend::ReadRegisterSet(int set, uint32_t* words)
     return rc;
 }
 
-int32_t CRemoteBoardBackend::TimestampInfo(const char* item) const
+int32_t CRemoteBoardBackend::TimestampInfo(const char* item, int32_t& value) const
 {
     auto link = Link();
+    if (!link)
+        return TQ8_ERR_CONNECTION_LOST;
     CAutoXmlDoc reply;
-    int32_t value = 0;
-    if (link && link->Call(Method::Timestamps, {"0", "0", "0"}, reply) == TQ8_OK && Result(reply) == TQ8_OK)
-        GetServiceReturnInt(reply, item, value);
-    return value;
+    int32_t rc = link->Call(Method::Timestamps, {"0", "0", "0"}, reply);
+    if (rc == TQ8_OK)
+        rc = Result(reply);
+    if (rc == TQ8_OK && GetServiceReturnInt(reply, item, value) != 0)
+        rc = TQ8_ERR_BAD_REPLY;
+    return rc;
 }
 
-uint32_t CRemoteBoardBackend::TimestampDepth() const
+int32_t CRemoteBoardBackend::TimestampDepth(uint32_t& depth) const
 {
-    return static_cast<uint32_t>(std::max(TimestampInfo("Depth"), 0));
+    int32_t value = 0;
+    const int32_t rc = TimestampInfo("Depth", value);
+    depth = static_cast<uint32_t>(std::max(value, 0));
+    return rc;
 }
 
 uint32_t CRemoteBoardBackend::TimestampsAvailable() const
 {
-    return static_cast<uint32_t>(std::max(TimestampInfo("Available"), 0));
+    int32_t value = 0;
+    return TimestampInfo("Available", value) == TQ8_OK ? static_cast<uint32_t>(std::max(value, 0)) : 0;
 }
 
 bool CRemoteBoardBackend::TimestampOverflow() const
 {
-    return TimestampInfo("Overflow") != 0;
+    int32_t value = 0;
+    return TimestampInfo("Overflow", value) == TQ8_OK && value != 0;
 }
 
 int32_t CRemoteBoardBackend::ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow)
@@ -683,14 +770,14 @@ int32_t CRemoteBoardBackend::ResetTimestamps(tq8wire::TimestampOp op)
                 : TQ8_ERR_CONNECTION_LOST;
 }
 
-void CRemoteBoardBackend::ResetTimestampFifo()
+int32_t CRemoteBoardBackend::ResetTimestampFifo()
 {
-    ResetTimestamps(tq8wire::TimestampOp::ResetFifo);
+    return ResetTimestamps(tq8wire::TimestampOp::ResetFifo);
 }
 
-void CRemoteBoardBackend::ResetTimestampCounter()
+int32_t CRemoteBoardBackend::ResetTimestampCounter()
 {
-    ResetTimestamps(tq8wire::TimestampOp::ResetCounter);
+    return ResetTimestamps(tq8wire::TimestampOp::ResetCounter);
 }
 
 } // namespace tq8

@@ -3,8 +3,12 @@
 // service host. Handles of one board share this object (busy checks and
 // handle counts key on it); each handle has its own connection (CConnection
 // link), which the calls of that handle travel on. Settings are kept here as
-// a copy that the getters answer from; every setter refreshes it from the
-// server's answer.
+// a copy that the getters answer from. A setter sends only what it sets,
+// which the server sets onto the board's settings as they are there (other
+// computers change them too); every answer, a refusal's too, brings the
+// board's settings back into the copy. Threads: those of every handle of the
+// board (user interface, acquisition) and the links' restores, which take
+// the copy's lock under a link's own, never the other way.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +17,7 @@
 #include "CConnectionScope.h"
 #include "CRemoteLink.h"
 #include "IBoardBackend.h"
+#include "SettingsXml.h"
 #include "TQ8_64.h"
 
 namespace tq8 {
@@ -24,7 +29,7 @@ public:
     static int32_t ForLink(const std::shared_ptr<CRemoteLink>& link, std::shared_ptr<CRemoteBoardBackend>& out);
 
     // A further handle's connection; it restores this copy of the settings
-    // when it has to connect again.
+    // when it has to connect again to a server that lost them.
     void AddLink(const std::shared_ptr<CRemoteLink>& link);
     const RemoteTarget& Target() const { return m_target; }
 
@@ -36,7 +41,9 @@ public:
 
     int32_t ReadEeprom(uint32_t first, uint16_t* words, uint32_t count) const override;
     int32_t WriteEeprom(uint32_t first, const uint16_t* words, uint32_t count) override;
-    int32_t RefreshRegisterCache(bool) override { return 0; }
+    // The server's board keeps the registers: the copy of its settings is
+    // taken anew.
+    int32_t RefreshRegisterCache(bool) override;
 
     int32_t Set(SettingId id, double value) override;
     double Get(SettingId id) const override;
@@ -46,7 +53,7 @@ public:
     int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) override;
     CBoardSettings Settings() const override;
     int32_t ApplySettings(const CBoardSettings& settings) override;
-    void SetDefaults() override;
+    int32_t SetDefaults() override;
     int32_t RewriteSettings() override;
     int32_t CenterSignal(int channel, int target) override;
 
@@ -59,7 +66,7 @@ public:
     }
     int32_t SetMode(int mode) override;
     int Mode() const override;
-    void SoftwareTrigger() override;
+    int32_t SoftwareTrigger() override;
     bool IsIdle() const override;
     bool SamplesComplete() const override;
     bool FifoFull() const override;
@@ -73,12 +80,12 @@ public:
     int32_t WaitTransfer(uint32_t timeoutMs) override;
     uint32_t RamSize() const override { return m_desc.ramSize; }
 
-    uint32_t TimestampDepth() const override;
+    int32_t TimestampDepth(uint32_t& depth) const override;
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) override;
-    void ResetTimestampFifo() override;
-    void ResetTimestampCounter() override;
+    int32_t ResetTimestampFifo() override;
+    int32_t ResetTimestampCounter() override;
 
     int32_t ReadRegisterSet(int set, uint32_t* words) override;
     int32_t ReadDeviceReg(uint32_t reg, uint32_t& value) override;
@@ -103,18 +110,32 @@ public:
 private:
     // The calling handle's connection, else the first one still open.
     std::shared_ptr<CRemoteLink> Link() const;
-    // change(copy of the settings) -> code; a changed copy is sent.
+    // change(copy of the settings) -> code; a changed copy is sent whole.
     template <class F>
-    int32_t Change(F&& change);
-    // Sends the settings; the server's answer becomes the copy.
+    int32_t ChangeCopy(F&& change);
+    // The change op (with the named settings) made on the server's board;
+    // a server before the Change call gets the copy, changed by onCopy, whole.
+    template <class F>
+    int32_t Change(tq8wire::ChangeOp op, const SettingsChange& named, F&& onCopy);
+    // Sends the settings as the whole record; the server's answer becomes the copy.
     int32_t Push(const CBoardSettings& settings);
+    // The link's restore: the copy when the server may have lost the
+    // board's settings (its instance is not the one last seen), else nothing.
+    std::string RestoreItem(uint64_t instance) const;
+    int32_t TakeRestored(xmlDocPtr reply, uint64_t instance);
     // The settings as the Settings call's Text item.
     static std::string SettingsItem(const CBoardSettings& settings);
-    int32_t TakeSettings(xmlDocPtr reply);
-    int32_t State(const char* item, int32_t fallback) const;
+    // The reply's settings into the copy; its Result. Without required, a
+    // reply without them (a server before they came with it) is only its Result.
+    int32_t TakeSettings(xmlDocPtr reply, bool required = true);
+    // A call whose reply carries the board's settings.
+    int32_t CallForSettings(tq8wire::Method method, const std::vector<std::string>& values, bool required = true);
+    // An item of the State call's answer; the call's code.
+    int32_t State(const char* item, int32_t& value) const;
     // A register operation (arguments as the wire table says); value of a read.
     int32_t Register(tq8wire::RegisterOp op, std::vector<uint32_t> args, uint32_t* value = nullptr);
-    int32_t TimestampInfo(const char* item) const;
+    // An item of the Timestamps call's Info answer; the call's code.
+    int32_t TimestampInfo(const char* item, int32_t& value) const;
     int32_t ResetTimestamps(tq8wire::TimestampOp op);
     static int32_t ReadChunks(CRemoteLink& link, tq8wire::Method method, uint32_t first, uint32_t count, uint8_t* dst,
                               CRemoteAsyncRead* async);
@@ -123,7 +144,11 @@ private:
     BoardDescription m_desc;
     mutable std::mutex m_mutex;
     CBoardSettings m_settings;
+    // The server's Instance the copy was last taken from.
+    uint64_t m_instance = 0;
     mutable std::vector<std::weak_ptr<CRemoteLink>> m_links;
+    // The server answers no Change call: setters send the whole record.
+    std::atomic<bool> m_wholeRecordsOnly{false};
 };
 
 } // namespace tq8

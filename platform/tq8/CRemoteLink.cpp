@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "NumberParse.h"
 #include "ServiceClientSocket.h"
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
@@ -159,10 +160,16 @@ int32_t CRemoteLink::OpenBoardLocked()
     uint32_t opened = 0;
     if (rc == TQ8_OK && !ParseULongStrict(serial, opened))
         rc = TQ8_ERR_BAD_REPLY;
+    uint64_t instance = 0;
+    std::string told;
+    if (rc == TQ8_OK && GetServiceReturnString(reply, tq8wire::kInstance, told) == 0
+        && !vlt::ParseNumberExact(told, instance))
+        rc = TQ8_ERR_BAD_REPLY;
     if (rc == TQ8_OK) {
         // An ordinal names the board once; later connections ask for its serial.
         m_target.serial = opened;
         m_opened = true;
+        m_instance = instance;
     }
     return rc;
 }
@@ -230,24 +237,33 @@ int32_t CRemoteLink::Exchange(const char* request, size_t length, CAutoXmlDoc& r
     return ExchangeLocked(request, length, reply, timeoutMs);
 }
 
-void CRemoteLink::SetSettingsRestore(std::function<std::string()> settingsText,
-                                     std::function<int32_t(xmlDocPtr)> take)
+void CRemoteLink::SetSettingsRestore(std::function<std::string(uint64_t)> settingsText,
+                                     std::function<int32_t(xmlDocPtr, uint64_t)> take)
 {
     std::lock_guard lock(m_mutex);
     m_settingsText = std::move(settingsText);
     m_takeSettings = std::move(take);
 }
 
+int32_t CRemoteLink::RestoreSettings()
+{
+    std::lock_guard lock(m_mutex);
+    return RestoreSettingsLocked();
+}
+
 int32_t CRemoteLink::RestoreSettingsLocked()
 {
     if (!m_settingsText || !m_takeSettings)
         return TQ8_OK;
-    const std::string text = CallText(tq8wire::Method::Settings, {m_settingsText()});
+    const uint64_t instance = m_instance;
+    const std::string settings = m_settingsText(instance);
+    const std::string text = settings.empty() ? CallText(tq8wire::Method::Settings, {})
+                                              : CallText(tq8wire::Method::Settings, {settings});
     CAutoXmlDoc reply;
     int32_t rc = ExchangeLocked(text.data(), text.size(), reply, kCallTimeoutMs);
     if (rc == TQ8_OK && IsServiceErrorReply(reply))
         rc = TQ8_ERR_SERVER_REFUSED;
-    return rc == TQ8_OK ? m_takeSettings(reply.Get()) : rc;
+    return rc == TQ8_OK ? m_takeSettings(reply.Get(), instance) : rc;
 }
 
 int32_t CRemoteLink::ExchangeLocked(const char* request, size_t length, CAutoXmlDoc& reply, uint32_t timeoutMs)

@@ -51,12 +51,21 @@ public:
     // Any request text on this connection; the reply as the host sent it.
     int32_t Exchange(const char* request, size_t length, CAutoXmlDoc& reply, uint32_t timeoutMs);
 
-    // What a link that connected again sends before the call that found it
-    // closed: the board's settings (the Settings call's Text item), whose
-    // answer goes to take. A server that lost them (restarted, or let a
-    // virtual board go) so goes on with the client's, or the call fails with
-    // TQ8_ERR_SETTINGS_NOT_RESTORED. Both run under the link's lock.
-    void SetSettingsRestore(std::function<std::string()> settingsText, std::function<int32_t(xmlDocPtr)> take);
+    // What a link that connected again asks before the call that found it
+    // closed: settingsText(the server's Instance) gives the board's settings
+    // (the Settings call's Text item) when the server may have lost them
+    // (restarted, or let a virtual board go), so that it goes on with the
+    // client's, or the call fails with TQ8_ERR_SETTINGS_NOT_RESTORED; or
+    // nothing, when the server kept them: the board's own are taken then,
+    // nobody else's undone. The answer goes to take(reply, Instance). Both
+    // run under the link's lock.
+    void SetSettingsRestore(std::function<std::string(uint64_t)> settingsText,
+                            std::function<int32_t(xmlDocPtr, uint64_t)> take);
+    // The same for a link just opened; the call's code, or the answer's.
+    int32_t RestoreSettings();
+    // The Instance of the board the last connection opened; 0 from a server
+    // that does not tell it.
+    uint64_t Instance() const { return m_instance.load(); }
 
     // How many connections the link has made: a server keeps a connection's
     // state (its recording sessions) only while that connection lasts.
@@ -97,8 +106,9 @@ private:
     std::atomic<uint64_t> m_connections{0};
     bool m_opened = false;
     int m_connectError = 0;
-    std::function<std::string()> m_settingsText;
-    std::function<int32_t(xmlDocPtr)> m_takeSettings;
+    std::atomic<uint64_t> m_instance{0};
+    std::function<std::string(uint64_t)> m_settingsText;
+    std::function<int32_t(xmlDocPtr, uint64_t)> m_takeSettings;
     CRemoteAsyncRead m_async;
     std::string m_receive; // kept: replies of sample chunks are large
 };

@@ -37,7 +37,11 @@ int32_t CSimBoardBackend::LoadFir(FirBank bank, const int16_t* taps, size_t coun
 }
 CBoardSettings CSimBoardBackend::Settings() const { return m_board->Settings(); }
 int32_t CSimBoardBackend::ApplySettings(const CBoardSettings& settings) { return m_board->ApplySettings(settings); }
-void CSimBoardBackend::SetDefaults() { m_board->SetDefaults(); }
+int32_t CSimBoardBackend::SetDefaults()
+{
+    m_board->SetDefaults();
+    return TQ8_OK;
+}
 // The model has no separate hardware copy of its settings to refresh.
 int32_t CSimBoardBackend::RewriteSettings() { return TQ8_OK; }
 int32_t CSimBoardBackend::CenterSignal(int channel, int target) { return m_board->CenterSignal(channel, target); }
@@ -58,7 +62,11 @@ int32_t CSimBoardBackend::StreamInEpoch(uint32_t count, uint64_t epoch, uint8_t*
 }
 int32_t CSimBoardBackend::SetMode(int mode) { return m_board->SetMode(mode); }
 int CSimBoardBackend::Mode() const { return m_board->Mode(); }
-void CSimBoardBackend::SoftwareTrigger() { m_board->SoftwareTrigger(); }
+int32_t CSimBoardBackend::SoftwareTrigger()
+{
+    m_board->SoftwareTrigger();
+    return TQ8_OK;
+}
 bool CSimBoardBackend::IsIdle() const { return m_board->IsIdle(); }
 bool CSimBoardBackend::SamplesComplete() const { return m_board->SamplesComplete(); }
 bool CSimBoardBackend::FifoFull() const { return m_board->FifoFull(); }
@@ -81,7 +89,11 @@ int32_t CSimBoardBackend::StartPciAcquisition(uint32_t bytes, uint8_t* dst)
 int32_t CSimBoardBackend::WaitTransfer(uint32_t timeoutMs) { return m_board->WaitTransfer(timeoutMs); }
 uint32_t CSimBoardBackend::RamSize() const { return m_board->RamSize(); }
 
-uint32_t CSimBoardBackend::TimestampDepth() const { return m_board->TimestampDepth(); }
+int32_t CSimBoardBackend::TimestampDepth(uint32_t& depth) const
+{
+    depth = m_board->TimestampDepth();
+    return TQ8_OK;
+}
 uint32_t CSimBoardBackend::TimestampsAvailable() const { return m_board->TimestampsAvailable(); }
 bool CSimBoardBackend::TimestampOverflow() const { return m_board->TimestampOverflow(); }
 
@@ -90,7 +102,16 @@ int32_t CSimBoardBackend::ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* 
 {
     return m_board->ReadTimestamps(dst, max, count, evenAfterOverflow);
 }
-void CSimBoardBackend::ResetTimestampFifo() { m_board->ResetTimestampFifo(); }
-void CSimBoardBackend::ResetTimestampCounter() { m_board->ResetTimestampCounter(); }
+int32_t CSimBoardBackend::ResetTimestampFifo()
+{
+    m_board->ResetTimestampFifo();
+    return TQ8_OK;
+}
+
+int32_t CSimBoardBackend::ResetTimestampCounter()
+{
+    m_board->ResetTimestampCounter();
+    return TQ8_OK;
+}
 
 } // namespace tq8

@@ -33,7 +33,7 @@ public:
     int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) override;
     CBoardSettings Settings() const override;
     int32_t ApplySettings(const CBoardSettings& settings) override;
-    void SetDefaults() override;
+    int32_t SetDefaults() override;
     int32_t RewriteSettings() override;
     int32_t CenterSignal(int channel, int target) override;
 
@@ -44,7 +44,7 @@ public:
     int32_t StreamInEpoch(uint32_t count, uint64_t epoch, uint8_t* dst) override;
     int32_t SetMode(int mode) override;
     int Mode() const override;
-    void SoftwareTrigger() override;
+    int32_t SoftwareTrigger() override;
     bool IsIdle() const override;
     bool SamplesComplete() const override;
     bool FifoFull() const override;
@@ -58,13 +58,13 @@ public:
     int32_t WaitTransfer(uint32_t timeoutMs) override;
     uint32_t RamSize() const override;
 
-    uint32_t TimestampDepth() const override;
+    int32_t TimestampDepth(uint32_t& depth) const override;
     uint32_t TimestampsAvailable() const override;
     bool TimestampOverflow() const override;
     uint64_t TimestampsDropped() const override;
     int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) override;
-    void ResetTimestampFifo() override;
-    void ResetTimestampCounter() override;
+    int32_t ResetTimestampFifo() override;
+    int32_t ResetTimestampCounter() override;
 
     int32_t ReadRegisterSet(int set, uint32_t* words) override { return m_board->ReadRegisterSet(set, words); }
     int32_t ReadDeviceReg(uint32_t reg, uint32_t& value) override { return m_board->ReadDeviceReg(reg, value); }

@@ -50,7 +50,7 @@ public:
     virtual int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) = 0;
     virtual CBoardSettings Settings() const = 0;
     virtual int32_t ApplySettings(const CBoardSettings& settings) = 0;
-    virtual void SetDefaults() = 0;
+    virtual int32_t SetDefaults() = 0;
     virtual int32_t RewriteSettings() = 0;
     virtual int32_t CenterSignal(int channel, int target) = 0;
 
@@ -68,7 +68,7 @@ public:
     virtual int32_t StreamInEpoch(uint32_t, uint64_t, uint8_t*) { return TQ8_ERR_NOT_SUPPORTED; }
     virtual int32_t SetMode(int mode) = 0;
     virtual int Mode() const = 0;
-    virtual void SoftwareTrigger() = 0;
+    virtual int32_t SoftwareTrigger() = 0;
     virtual bool IsIdle() const = 0;
     virtual bool SamplesComplete() const = 0;
     virtual bool FifoFull() const = 0;
@@ -84,14 +84,14 @@ public:
     virtual int32_t WaitTransfer(uint32_t timeoutMs) = 0;
     virtual uint32_t RamSize() const = 0;
 
-    virtual uint32_t TimestampDepth() const = 0;
+    virtual int32_t TimestampDepth(uint32_t& depth) const = 0;
     virtual uint32_t TimestampsAvailable() const = 0;
     virtual bool TimestampOverflow() const = 0;
     // Entries the FIFO lost since its last reset; 0 where nobody counts.
     virtual uint64_t TimestampsDropped() const { return 0; }
     virtual int32_t ReadTimestamps(uint64_t* dst, uint32_t max, uint32_t* count, bool evenAfterOverflow) = 0;
-    virtual void ResetTimestampFifo() = 0;
-    virtual void ResetTimestampCounter() = 0;
+    virtual int32_t ResetTimestampFifo() = 0;
+    virtual int32_t ResetTimestampCounter() = 0;
 
     // Register images (sets 0..4) and raw register windows; see CBoardRegisters.
     virtual int32_t ReadRegisterSet(int set, uint32_t* words) = 0;

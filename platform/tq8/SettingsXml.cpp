@@ -71,12 +71,25 @@ bool ParseTaps(const std::string& text, size_t count, std::vector<int16_t>& out)
     return true;
 }
 
+constexpr const char* kTapsNames[] = {"Fir1Coefficients", "Fir2Ch1Coefficients", "Fir2Ch2Coefficients"};
+
+const char* TapsName(FirBank bank)
+{
+    return kTapsNames[static_cast<size_t>(bank)];
+}
+
 int32_t ApplyTaps(xmlNode* node, FirBank bank, size_t count, CBoardSettings& s)
 {
     std::vector<int16_t> taps;
     if (!ParseTaps(NodeText(node), count, taps))
         return TQ8_ERR_BAD_SETTINGS;
     return s.LoadFir(bank, taps.data(), taps.size());
+}
+
+std::string Element(SettingId id, double value)
+{
+    const std::string name(SettingName(id));
+    return "<" + name + ">" + FormatNumber(value) + "</" + name + ">";
 }
 
 // Returns TQ8_ERR_BAD_SETTINGS, saying which element holds what.
@@ -93,15 +106,21 @@ constexpr const char* kNotTaken = "which this device does not take";
 
 std::string SettingsToXmlElement(const CBoardSettings& settings)
 {
+    SettingsChange all;
+    for (int i = 0; i < kSettingCount; ++i)
+        all.values.emplace_back(static_cast<SettingId>(i), settings.Get(static_cast<SettingId>(i)));
+    for (FirBank bank : {FirBank::Fir1, FirBank::Fir2Ch1, FirBank::Fir2Ch2})
+        all.taps.emplace_back(bank, settings.Fir(bank));
+    return SettingsChangeToXml(all);
+}
+
+std::string SettingsChangeToXml(const SettingsChange& change)
+{
     std::string out = std::string("<") + kRoot + " version=\"" + kVersion + "\">";
-    for (int i = 0; i < kSettingCount; ++i) {
-        auto id = static_cast<SettingId>(i);
-        std::string name(SettingName(id));
-        out += "<" + name + ">" + FormatNumber(settings.Get(id)) + "</" + name + ">";
-    }
-    AppendTaps(out, "Fir1Coefficients", settings.Fir(FirBank::Fir1));
-    AppendTaps(out, "Fir2Ch1Coefficients", settings.Fir(FirBank::Fir2Ch1));
-    AppendTaps(out, "Fir2Ch2Coefficients", settings.Fir(FirBank::Fir2Ch2));
+    for (const auto& [id, value] : change.values)
+        out += Element(id, value);
+    for (const auto& [bank, taps] : change.taps)
+        AppendTaps(out, TapsName(bank), taps);
     out += std::string("</") + kRoot + ">";
     return out;
 }
@@ -111,7 +130,8 @@ std::string SettingsToXmlFile(const CBoardSettings& settings)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + SettingsToXmlElement(settings) + "\n";
 }
 
-int32_t SettingsFromXml(std::string_view xml, const CBoardSettings& base, CBoardSettings& out, std::string* reason)
+int32_t SettingsFromXml(std::string_view xml, const CBoardSettings& base, CBoardSettings& out, std::string* reason,
+                        bool onlyNamed)
 {
     if (xml.empty() || xml.size() > kMaxSettingsXmlBytes)
         return TQ8_ERR_BAD_SETTINGS;
@@ -124,7 +144,8 @@ int32_t SettingsFromXml(std::string_view xml, const CBoardSettings& base, CBoard
     // Values are applied in setting order, whatever their order in the text.
     std::vector<xmlNode*> byId(kSettingCount, nullptr);
     CBoardSettings next(base);
-    next.SetDefaults();
+    if (!onlyNamed)
+        next.SetDefaults();
     bool namesASetting = false;
     for (xmlNode* n = root->children; n != nullptr; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
@@ -132,11 +153,11 @@ int32_t SettingsFromXml(std::string_view xml, const CBoardSettings& base, CBoard
         std::string_view name = reinterpret_cast<const char*>(n->name);
         int32_t rc = TQ8_OK;
         bool known = true;
-        if (name == "Fir1Coefficients")
+        if (name == TapsName(FirBank::Fir1))
             rc = ApplyTaps(n, FirBank::Fir1, kFir1Taps, next);
-        else if (name == "Fir2Ch1Coefficients")
+        else if (name == TapsName(FirBank::Fir2Ch1))
             rc = ApplyTaps(n, FirBank::Fir2Ch1, kFir2Taps, next);
-        else if (name == "Fir2Ch2Coefficients")
+        else if (name == TapsName(FirBank::Fir2Ch2))
             rc = ApplyTaps(n, FirBank::Fir2Ch2, kFir2Taps, next);
         else if (SettingId id = SettingFromName(name); id != SettingId::Count)
             byId[static_cast<size_t>(id)] = n;
@@ -149,11 +170,15 @@ int32_t SettingsFromXml(std::string_view xml, const CBoardSettings& base, CBoard
     // Applying a text that names no setting would only reset the board.
     if (!namesASetting)
         return TQ8_ERR_BAD_SETTINGS;
+    const auto named = [&](SettingId id) { return byId[static_cast<size_t>(id)] != nullptr; };
+    // A change sets the processing parameter it names as its setter does.
+    const bool parameter = onlyNamed && named(SettingId::ProcessingParamIndex) && named(SettingId::ProcessingParamValue);
     double region[2] = {next.Get(SettingId::MemoryRegionStart), next.Get(SettingId::MemoryRegionCount)};
+    double param[2] = {};
     for (int i = 0; i < kSettingCount; ++i) {
-        if (byId[static_cast<size_t>(i)] == nullptr)
-            continue;
         auto id = static_cast<SettingId>(i);
+        if (!named(id))
+            continue;
         const std::string text = NodeText(byId[static_cast<size_t>(i)]);
         double v = 0;
         if (!vlt::ParseNumberExact(text, v))
@@ -164,10 +189,21 @@ int32_t SettingsFromXml(std::string_view xml, const CBoardSettings& base, CBoard
             region[id == SettingId::MemoryRegionStart ? 0 : 1] = v;
             continue;
         }
-        if (next.Set(id, v) != TQ8_OK)
-            return Refuse(reason, SettingName(id), text, kNotTaken);
+        if (parameter && (id == SettingId::ProcessingParamIndex || id == SettingId::ProcessingParamValue)) {
+            if (!(v >= 0 && v <= 65535.0) || v != static_cast<uint16_t>(v))
+                return Refuse(reason, SettingName(id), text, kNotTaken);
+            param[id == SettingId::ProcessingParamIndex ? 0 : 1] = v;
+            continue;
+        }
+        if (const int32_t rc = next.Set(id, v); rc != TQ8_OK) {
+            const int32_t refused = Refuse(reason, SettingName(id), text, kNotTaken);
+            return onlyNamed ? rc : refused;
+        }
     }
-    next.SetMemoryRegion(static_cast<uint32_t>(region[1]), static_cast<uint32_t>(region[0]));
+    if (!onlyNamed || named(SettingId::MemoryRegionStart) || named(SettingId::MemoryRegionCount))
+        next.SetMemoryRegion(static_cast<uint32_t>(region[1]), static_cast<uint32_t>(region[0]));
+    if (parameter)
+        next.SetProcessingParam(static_cast<uint16_t>(param[0]), static_cast<uint16_t>(param[1]));
     out = std::move(next);
     return TQ8_OK;
 }

@@ -438,6 +438,11 @@ TQ8_API int32_t SaveSettingsToFileXmlWTQ8(TQ8_HANDLE handle, uint32_t flags, con
                                           const char* encoding);
 /* *text: exactly one XML element, no declaration, UTF-8; free with FreeMemoryTQ8. */
 TQ8_API int32_t SaveSettingsToStringXmlATQ8(TQ8_HANDLE handle, uint32_t flags, char** text);
+/* flags 0: text is the whole record, a setting it does not name takes its
+ * default. TQ8_SETTINGS_ONLY_NAMED: text names only the settings to change;
+ * each is set onto the board's current settings as its own setter sets it,
+ * a refused value with the setter's result, and the others keep theirs. */
+#define TQ8_SETTINGS_ONLY_NAMED 1u
 TQ8_API int32_t LoadSettingsFromStringXmlATQ8(TQ8_HANDLE handle, uint32_t flags, const char* text);
 
 /* ---- 11. Sample RAM reads and DMA buffers ------------------------------------------ */

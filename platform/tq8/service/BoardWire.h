@@ -45,6 +45,7 @@ enum class Method {
     FwUpload,
     FwStep,
     WriteCheck,
+    Change,
     Count
 };
 
@@ -67,6 +68,14 @@ enum class RegisterOp {
 // Operations of the Rec call on a recording session of the connection.
 enum class RecOp { Arm, Progress, Snapshot, Abort, OutFlags, Delete, Count };
 
+// Operations of the Change call.
+enum class ChangeOp {
+    Named,    // Text: a settings element naming only the settings to change
+    Defaults, // the board's power-up defaults
+    Rewrite,  // the board's registers written anew from its settings
+    Count
+};
+
 // Operations of the Timestamps call.
 enum class TimestampOp { Info, Read, ResetFifo, ResetCounter, Count };
 
@@ -86,13 +95,20 @@ struct MethodRow {
 // driver counters little-endian.
 inline constexpr MethodRow kMethods[] = {
     {Method::List, "TQ8_LIST", "", "Count;Device"},
-    {Method::Open, "TQ8_OPEN", "Serial;Virtual", "Result;Serial"},
+    // Instance changes whenever the server's board takes up its settings
+    // anew (the host started again, a virtual board was made anew): a client
+    // that saw it before knows the board kept its settings. Servers before
+    // it do not send it.
+    {Method::Open, "TQ8_OPEN", "Serial;Virtual", "Result;Serial;Instance"},
     // ZabFirmwareVersion (in FirmwareVersion's form) only while the ZAB
     // FPGA's version is known; servers before it never send it.
     {Method::Desc, "TQ8_DESC", "",
      "Result;Virtual;Revision;Features;Packages;Flags;MasterSlave;Sync;ExtTrigger;InputFilter;ZabFpga;FpgaType;"
      "RamSize;DriverVersion;FirmwareVersion;TsOverflow;ZabFirmwareVersion"},
-    // Text, when given, is applied first; the board's settings come back.
+    // Text, when given, is applied first as the whole record; the board's
+    // settings come back. Every answer that carries Text carries the
+    // board's settings as they are after the call, a refusal's too (servers
+    // before it sent them only with Result 0).
     {Method::Settings, "TQ8_SETTINGS", "Text", "Result;Text"},
     {Method::Center, "TQ8_CENTER", "Channel;Target", "Result;Text"},
     {Method::Acquire, "TQ8_ACQUIRE", "Target;Start;Count", "Result"},
@@ -100,8 +116,9 @@ inline constexpr MethodRow kMethods[] = {
     {Method::State, "TQ8_STATE", "", "Result;Mode;Idle;Complete;FifoFull"},
     {Method::Trigger, "TQ8_TRIGGER", "", "Result"},
     {Method::Read, "TQ8_READ", "First;Count", "Result;Data"},
-    {Method::SyncClocks, "TQ8_SYNC", "Reset", "Result"},
-    {Method::Calibrate, "TQ8_CALIBRATE", "Adc", "Result"},
+    // Text since the settings come with every answer (not from servers before).
+    {Method::SyncClocks, "TQ8_SYNC", "Reset", "Result;Text"},
+    {Method::Calibrate, "TQ8_CALIBRATE", "Adc", "Result;Text"},
     {Method::Stats, "TQ8_STATS", "Reset", "Result;Data"},
     {Method::Eeprom, "TQ8_EEPROM", "First;Count", "Result;Data"},
     // Writes answer with the board's settings too: registers mirror them.
@@ -148,6 +165,10 @@ inline constexpr MethodRow kMethods[] = {
      "Session;Flags;ToRecord;Acq;Transfer;SnapSamples;SnapCount;SnapMs;FwFlags;HdrSkip;MaxSeg;ChanSel;"
      "Path1;Path2;Path3;Path4;Notes;TsPath",
      "Result;Text;Transfer"},
+    // A change of the board's settings that leaves what it does not name
+    // as the board has it (ChangeOp); the board's settings come back.
+    // Servers before it leave the call unhandled.
+    {Method::Change, "TQ8_CHANGE", "Op;Text", "Result;Text"},
 };
 static_assert(std::size(kMethods) == static_cast<size_t>(Method::Count), "one row per method");
 
@@ -177,6 +198,7 @@ struct FirmwareEvent {
 };
 
 inline constexpr char kSerial[] = "Serial";
+inline constexpr char kInstance[] = "Instance";
 inline constexpr char kVirtual[] = "Virtual";
 inline constexpr char kResult[] = "Result";
 inline constexpr char kCount[] = "Count";

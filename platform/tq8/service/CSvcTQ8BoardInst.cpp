@@ -1,6 +1,9 @@
 #include "CSvcTQ8BoardInst.h"
 
 #include <array>
+#include <map>
+#include <mutex>
+#include <random>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -37,7 +40,7 @@ constexpr std::array<Handler, static_cast<size_t>(tq8wire::Method::Count)> kHand
     &CSvcTQ8BoardInst::OnRec,      &CSvcTQ8BoardInst::OnSaveStart, &CSvcTQ8BoardInst::OnSaveStep,
     &CSvcTQ8BoardInst::OnPciAcquire, &CSvcTQ8BoardInst::OnPciRead,   &CSvcTQ8BoardInst::OnJtag,
     &CSvcTQ8BoardInst::OnFwBegin,  &CSvcTQ8BoardInst::OnFwData,  &CSvcTQ8BoardInst::OnFwUpload,
-    &CSvcTQ8BoardInst::OnFwStep,   &CSvcTQ8BoardInst::OnWriteCheck,
+    &CSvcTQ8BoardInst::OnFwStep,   &CSvcTQ8BoardInst::OnWriteCheck, &CSvcTQ8BoardInst::OnChange,
 };
 
 // How long a firmware step waits for news before it answers without any.
@@ -121,6 +124,36 @@ bool ZabFirmwareVersion(TQ8_HANDLE handle, uint64_t& version)
     return known;
 }
 
+// The boards' settings live in this process's library: they stay until the
+// process ends, or until a virtual board is let go and made anew, which its
+// generation counts. Connection threads make and let go virtual boards
+// under the lock, so that an open never reads a generation its board has
+// left behind.
+std::mutex g_virtualBoardsMutex;
+std::map<uint32_t, uint64_t> g_virtualGenerations;
+
+uint64_t ProcessInstance()
+{
+    static const uint64_t value = [] {
+        std::random_device random;
+        return (uint64_t(random()) << 32) ^ random();
+    }();
+    return value;
+}
+
+// The Open reply's Instance of the board a connection opened.
+uint64_t BoardInstance(uint32_t virtualSerial)
+{
+    return ProcessInstance() + (virtualSerial != 0 ? g_virtualGenerations[virtualSerial] : 0);
+}
+
+void ReleaseVirtualBoard(uint32_t serial)
+{
+    std::lock_guard lock(g_virtualBoardsMutex);
+    if (TQ8Sim_ReleaseVirtualBoard(serial) == TQ8_OK)
+        ++g_virtualGenerations[serial];
+}
+
 } // namespace
 
 CSvcTQ8BoardInst::~CSvcTQ8BoardInst()
@@ -143,7 +176,7 @@ void CSvcTQ8BoardInst::CloseBoard()
     // A virtual board lives in this process only for its clients: the last
     // one to go takes it along (busy while another connection holds it).
     if (m_virtualSerial != 0)
-        TQ8Sim_ReleaseVirtualBoard(m_virtualSerial);
+        ReleaseVirtualBoard(m_virtualSerial);
     m_virtualSerial = 0;
 }
 
@@ -213,9 +246,18 @@ int32_t CSvcTQ8BoardInst::OnOpen(int socket, xmlDocPtr request)
         || isVirtual > 1)
         return kSvcMalformedRequest;
     TQ8_HANDLE h = nullptr;
-    int32_t rc = isVirtual && !MayOpen(serial) ? TQ8_ERR_TOO_MANY_BOARDS
-                 : isVirtual                   ? ConnectToVirtualDeviceTQ8(&h, serial, 1)
-                                               : ConnectToDeviceTQ8(&h, serial);
+    int32_t rc = TQ8_OK;
+    uint64_t instance = 0;
+    if (isVirtual && !MayOpen(serial)) {
+        rc = TQ8_ERR_TOO_MANY_BOARDS;
+    } else if (isVirtual) {
+        std::lock_guard lock(g_virtualBoardsMutex);
+        rc = ConnectToVirtualDeviceTQ8(&h, serial, 1);
+        instance = BoardInstance(serial);
+    } else {
+        rc = ConnectToDeviceTQ8(&h, serial);
+        instance = BoardInstance(0);
+    }
     uint32_t opened = 0;
     if (rc == TQ8_OK)
         rc = GetSerialNumberTQ8(h, &opened);
@@ -230,19 +272,21 @@ int32_t CSvcTQ8BoardInst::OnOpen(int socket, xmlDocPtr request)
     } else if (h) {
         DisconnectFromDeviceTQ8(h);
         if (isVirtual)
-            TQ8Sim_ReleaseVirtualBoard(serial);
+            ReleaseVirtualBoard(serial);
     }
     std::string items;
     XmlAppendElement(items, tq8wire::kResult, std::to_string(rc));
     XmlAppendElement(items, tq8wire::kSerial, std::to_string(opened));
+    if (rc == TQ8_OK)
+        Append(items, tq8wire::kInstance, instance);
     return ReplyData(socket, items);
 }
 
 int32_t CSvcTQ8BoardInst::ReplySettings(int socket, int32_t rc, const std::string& more)
 {
+    // A refusal's too: the client's copy follows the board, whoever changed it.
     char* text = nullptr;
-    if (rc == TQ8_OK || rc == TQ8_ERR_CANCELLED)
-        SaveSettingsToStringXmlATQ8(m_handle, 0, &text);
+    SaveSettingsToStringXmlATQ8(m_handle, 0, &text);
     std::string items;
     Append(items, tq8wire::kResult, rc);
     items += more;
@@ -301,6 +345,24 @@ int32_t CSvcTQ8BoardInst::OnSettings(int socket, xmlDocPtr request)
         rc = LoadSettingsFromStringXmlATQ8(m_handle, 0, text.c_str());
     else if (XPathFindNode(request, "/VltServiceRequest/Call/Parameters/Text"))
         return kSvcMalformedRequest;
+    return ReplySettings(socket, rc);
+}
+
+int32_t CSvcTQ8BoardInst::OnChange(int socket, xmlDocPtr request)
+{
+    using Op = tq8wire::ChangeOp;
+    uint32_t op = 0;
+    std::string text;
+    if (!GetUIntParameter(request, "Op", op) || op >= static_cast<uint32_t>(Op::Count)
+        || (static_cast<Op>(op) == Op::Named && !GetTextParameter(request, text)))
+        return kSvcMalformedRequest;
+    int32_t rc = TQ8_OK;
+    switch (static_cast<Op>(op)) {
+    case Op::Named: rc = LoadSettingsFromStringXmlATQ8(m_handle, TQ8_SETTINGS_ONLY_NAMED, text.c_str()); break;
+    case Op::Defaults: rc = SetPowerupDefaultsTQ8(m_handle); break;
+    case Op::Rewrite: rc = RewriteHardwareSettingsTQ8(m_handle); break;
+    case Op::Count: break;
+    }
     return ReplySettings(socket, rc);
 }
 
@@ -489,7 +551,7 @@ int32_t CSvcTQ8BoardInst::OnSyncClocks(int socket, xmlDocPtr request)
     uint32_t reset = 0;
     if (!GetUIntParameter(request, "Reset", reset))
         return kSvcMalformedRequest;
-    return ReplyResult(socket, SyncFirmwareToAdcClockTQ8(m_handle, reset != 0 ? 1 : 0));
+    return ReplySettings(socket, SyncFirmwareToAdcClockTQ8(m_handle, reset != 0 ? 1 : 0));
 }
 
 int32_t CSvcTQ8BoardInst::OnCalibrate(int socket, xmlDocPtr request)
@@ -497,7 +559,7 @@ int32_t CSvcTQ8BoardInst::OnCalibrate(int socket, xmlDocPtr request)
     int32_t adc = 0;
     if (!GetNumberParameter(request, "Adc", adc))
         return kSvcMalformedRequest;
-    return ReplyResult(socket, CalibrateAdcTQ8(m_handle, adc));
+    return ReplySettings(socket, CalibrateAdcTQ8(m_handle, adc));
 }
 
 int32_t CSvcTQ8BoardInst::OnStats(int socket, xmlDocPtr request)

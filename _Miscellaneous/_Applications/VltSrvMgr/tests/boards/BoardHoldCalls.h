@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -63,6 +64,13 @@ inline std::string SettingsText(TQ8_HANDLE h)
     return xml;
 }
 
+// A digest of a text (settings, register images) that both programs
+// compute alike, small enough to travel as a signed number.
+inline int64_t Digest(const std::string& text)
+{
+    return static_cast<int64_t>(std::hash<std::string>()(text) >> 2);
+}
+
 inline const std::vector<ChangeCall>& ChangeCalls()
 {
     static const std::vector<ChangeCall> calls = {
@@ -91,7 +99,7 @@ inline const std::vector<ChangeCall>& ChangeCalls()
              return LoadSettingsFromStringXmlATQ8(h, 0, SettingsText(other).c_str());
          }},
         {"RewriteHardwareSettings", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return RewriteHardwareSettingsTQ8(h); }},
-        // Nothing on a remote board, whose client keeps no register copy.
+        // On a remote board, the client's copy of the settings taken anew.
         {"RefreshLocalRegisterCache", false,
          [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return RefreshLocalRegisterCacheTQ8(h, 1); }},
         {"SyncFirmwareToAdcClock", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t) { return SyncFirmwareToAdcClockTQ8(h, 1); }},

@@ -4,13 +4,15 @@
 // host's port and the time factor. Reads one command a line on standard
 // input and answers each with one line, "ok" and numbers:
 //   open L | open R <serial>    -> ok <rc> <handle index>
+//   dup <handle>                -> ok <rc> <handle index>
 //   call <handle> <call> <pick> -> ok <rc>         (board_hold::ChangeCalls)
 //   acquire <handle> | read <handle> | standby <handle> -> ok <rc>
 //   record <handle> <samples> <path>                    -> ok <rc>
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
-//   settings                    -> ok <hash of the local board's settings>
-//   registers                   -> ok <hash of its device and clock registers>
+//   settings                    -> ok <digest of the local board's settings>
+//   registers                   -> ok <digest of its device and clock registers>
+//   view <handle>               -> ok <digest of the handle's settings>
 //   upload <package>            -> ok <rc>  (0 once under way; on a thread)
 //   uploading                   -> ok <1 while an upload holds the board>
 //   close <handle>              -> ok <rc>
@@ -30,12 +32,6 @@ namespace {
 constexpr int kAcquireWaitMs = 300;
 constexpr uint32_t kReadBytes = 4096;
 
-// A hash that reads back as a signed number.
-int64_t Hash(const std::string& text)
-{
-    return static_cast<int64_t>(std::hash<std::string>()(text) >> 1);
-}
-
 // What the card's device and clock-generator registers hold, as one number.
 int64_t RegistersHash(TQ8_HANDLE h)
 {
@@ -48,7 +44,7 @@ int64_t RegistersHash(TQ8_HANDLE h)
         const size_t count = set == 0 ? TQ8_REGSET_DEVICE_WORDS - 2 : TQ8_REGSET_CLOCKGEN_WORDS;
         image.append(reinterpret_cast<const char*>(words), sizeof(uint32_t) * count);
     }
-    return Hash(image);
+    return board_hold::Digest(image);
 }
 } // namespace
 
@@ -104,6 +100,15 @@ int main(int argc, char** argv)
                 remote.push_back(where != "L");
             }
             out << rc << ' ' << handles.size() - 1;
+        } else if (command == "dup") {
+            TQ8_HANDLE h = handle();
+            TQ8_HANDLE copy = nullptr;
+            const int32_t rc = DuplicateHandleTQ8(h, &copy);
+            if (rc == TQ8_OK) {
+                handles.push_back(copy);
+                remote.push_back(remote[index]);
+            }
+            out << rc << ' ' << handles.size() - 1;
         } else if (command == "call") {
             TQ8_HANDLE h = handle();
             size_t call = 0;
@@ -150,7 +155,9 @@ int main(int argc, char** argv)
         } else if (command == "registers") {
             out << RegistersHash(local);
         } else if (command == "settings") {
-            out << Hash(board_hold::SettingsText(local));
+            out << board_hold::Digest(board_hold::SettingsText(local));
+        } else if (command == "view") {
+            out << board_hold::Digest(board_hold::SettingsText(handle()));
         } else if (command == "close") {
             TQ8_HANDLE h = handle();
             out << DisconnectFromDeviceTQ8(h);

@@ -4,7 +4,9 @@
 // and its own handles on the host, as another computer has. After every step
 // the invariants hold: what a recording reports is in its files and their
 // context says so; a board that a recording or an upload holds keeps its
-// settings, and what would change or reprogram it is refused; no call hangs.
+// settings, and what would change or reprogram it is refused; a remote
+// client's view of a board (its copy of the settings) is the host's after
+// the client's call that the host answered; no call hangs.
 // Besides, another computer uses the host's file service on the recordings'
 // files (earlier files of multi-file ones included) and the folder above
 // them, saves and recordings go into shared names, and files are removed
@@ -157,6 +159,8 @@ struct Outcome {
     std::string what;
     std::string problem;
     bool restarted = false; // the second program started anew
+    // A remote handle that the host answered: its view must be the host's.
+    std::optional<size_t> answered;
 };
 
 // The second program, spoken to one line at a time.
@@ -317,6 +321,43 @@ protected:
             return SIZE_MAX;
         m_handles.push_back(handle);
         return m_handles.size() - 1;
+    }
+
+    // A remote handle made as a duplicate of an open one.
+    size_t Duplicate(size_t index)
+    {
+        Handle handle = m_handles[index];
+        int32_t rc = TQ8_OK;
+        if (handle.h != nullptr) {
+            rc = DuplicateHandleTQ8(m_handles[index].h, &handle.h);
+        } else {
+            const auto answer = m_peer.Ask("dup " + std::to_string(handle.peer));
+            rc = answer.size() == 2 ? static_cast<int32_t>(answer[0]) : TQ8_ERR_GENERAL;
+            handle.peer = answer.size() == 2 ? static_cast<size_t>(answer[1]) : 0;
+        }
+        if (rc != TQ8_OK)
+            return SIZE_MAX;
+        m_handles.push_back(handle);
+        return m_handles.size() - 1;
+    }
+
+    static bool IsRemote(const Handle& h) { return h.where == Where::Remote || h.where == Where::PeerRemote; }
+
+    // A remote client's copy of its board's settings against the host's.
+    std::string ViewProblem(size_t index)
+    {
+        const Handle& h = m_handles[index];
+        const std::string host = SettingsText(m_observer[h.serial]);
+        bool same = false;
+        if (h.h != nullptr) {
+            same = SettingsText(h.h) == host;
+        } else {
+            const auto answer = m_peer.Ask("view " + std::to_string(h.peer));
+            same = answer.size() == 1 && answer[0] == Digest(host);
+        }
+        return same ? "" : "the view of board #" + std::to_string(h.serial) + " of a " +
+                               (h.where == Where::Remote ? "remote" : "second program's remote") +
+                               " handle is not the host's; ";
     }
 
     std::optional<size_t> AnyHandle(Rng& rng) const
@@ -547,6 +588,8 @@ protected:
                 problem += outcome.what + " was refused without a reason; ";
             FreeMemoryTQ8(text);
         }
+        if (outcome.answered)
+            problem += ViewProblem(*outcome.answered);
         return problem + outcome.problem;
     }
 
@@ -587,10 +630,7 @@ protected:
         const auto& calls = ChangeCalls();
         const size_t call = rng() % calls.size();
         const auto pick = static_cast<uint32_t>(rng());
-        // A remote client's rewrite sends its copy of the settings, which the
-        // server takes as a change of them.
-        const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
-        Outcome o = Base(h, calls[call].always && !remote ? Expect::Refused : Expect::Change, calls[call].name);
+        Outcome o = Base(h, calls[call].always ? Expect::Refused : Expect::Change, calls[call].name);
         if (h.h != nullptr) {
             o.rc = calls[call].run(h.h, w.OtherBoard(h.serial, rng), pick);
         } else {
@@ -598,6 +638,9 @@ protected:
                                              std::to_string(pick));
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
         }
+        // Every such call of a remote handle gets the board's settings back.
+        if (IsRemote(h) && o.rc != TQ8_ERR_CONNECTION_LOST)
+            o.answered = *index;
         return o;
     }
 
@@ -656,7 +699,7 @@ protected:
         s.program = ProgramOf(h.where);
         const std::string name = "r" + std::to_string(w.m_files++) + ".rd8";
         s.file = w.m_root + "/rec/" + name;
-        const bool remote = h.where == Where::Remote || h.where == Where::PeerRemote;
+        const bool remote = IsRemote(h);
         const std::string path = remote ? "C:\\rec\\" + name : s.file;
         s.infinite = samples == 0;
         if (h.h != nullptr) {
@@ -716,8 +759,25 @@ protected:
         const uint32_t serial = where == Where::Peer    ? kShared
                                 : where == Where::Local ? std::array{kShared, kLocal, kVirtual}[rng() % 3]
                                                         : std::array{kShared, kLocal}[rng() % 2];
-        w.Open(where, serial, rng);
-        return {};
+        Outcome o;
+        const size_t index = w.Open(where, serial, rng);
+        if (index != SIZE_MAX && IsRemote(w.m_handles[index]))
+            o.answered = index;
+        return o;
+    }
+
+    // A duplicate of any open handle (an acquisition thread's): of a remote
+    // one, it changes nothing on the host and takes the host's settings.
+    static Outcome DuplicateStep(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index)
+            return {};
+        Outcome o = Base(w.m_handles[*index], Expect::Any, "a duplicate");
+        const size_t copy = w.Duplicate(*index);
+        if (copy != SIZE_MAX && IsRemote(w.m_handles[copy]))
+            o.answered = copy;
+        return o;
     }
 
     static Outcome Close(BoardHoldSequence& w, Rng& rng)
@@ -955,6 +1015,7 @@ protected:
             {"poll", 6, [](BoardHoldSequence&, Rng&) { return Outcome{}; }},
             {"upload", 2, Upload},
             {"open", 3, OpenStep},
+            {"duplicate", 3, DuplicateStep},
             {"close", 2, Close},
             {"restart", 1, Restart},
             {"file", 4, FileStep},

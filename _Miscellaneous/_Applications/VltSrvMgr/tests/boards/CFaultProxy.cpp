@@ -7,15 +7,15 @@
 
 #include "TestSupport.h"
 
-CFaultProxy::CFaultProxy(uint16_t hostPort, Rewrite rewrite, bool closeAfterRewrite)
+CFaultProxy::CFaultProxy(uint16_t hostPort, Rewrite rewrite, bool closeAfterRewrite, const char* listenAddress)
     : m_hostPort(hostPort), m_rewrite(std::move(rewrite)), m_closeAfterRewrite(closeAfterRewrite)
 {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(m_listen, 8) == 0
+    if (inet_pton(AF_INET, listenAddress, &address.sin_addr) == 1
+        && bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(m_listen, 8) == 0
         && getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) == 0)
         m_port = ntohs(address.sin_port);
     m_acceptor = std::thread([this] { Accept(); });

@@ -16,7 +16,9 @@ public:
     // (request text, the host's reply text) -> the bytes the client gets.
     using Rewrite = std::function<std::string(const std::string&, const std::string&)>;
 
-    CFaultProxy(uint16_t hostPort, Rewrite rewrite, bool closeAfterRewrite = true);
+    // listenAddress: a loopback address, so that the proxy stands for another computer.
+    CFaultProxy(uint16_t hostPort, Rewrite rewrite, bool closeAfterRewrite = true,
+                const char* listenAddress = "127.0.0.1");
     ~CFaultProxy();
     CFaultProxy(const CFaultProxy&) = delete;
     CFaultProxy& operator=(const CFaultProxy&) = delete;

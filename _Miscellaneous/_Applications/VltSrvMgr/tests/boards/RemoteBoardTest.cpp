@@ -21,6 +21,7 @@
 
 #include "AtomicFile.h"
 #include "BoardHoldCalls.h"
+#include "CFaultProxy.h"
 #include "CFwContextTQ8.h"
 #include "CServedFolders.h"
 #include "FirmwarePackage.h"
@@ -85,9 +86,9 @@ protected:
         conn.subServices = L"FileServerWindows;PowerDownWindows";
         return conn;
     }
-    TQ8_HANDLE Remote(uint32_t serial, bool isVirtual = false)
+    TQ8_HANDLE Remote(uint32_t serial, bool isVirtual = false) { return RemoteAt(Record(), serial, isVirtual); }
+    TQ8_HANDLE RemoteAt(const TQ8_REMOTE_CONN_INFO& conn, uint32_t serial, bool isVirtual = false)
     {
-        const TQ8_REMOTE_CONN_INFO conn = Record();
         TQ8_HANDLE h = nullptr;
         const int32_t rc = isVirtual ? ConnectToRemoteVirtualDeviceWTQ8(&h, serial, 1, &conn)
                                      : ConnectToRemoteDeviceWTQ8(&h, serial, &conn);
@@ -399,16 +400,42 @@ TEST_F(RemoteBoardTest, RecordingsAreWrittenOnTheServerInsideItsServedFolders)
     EXPECT_FALSE(fs::exists(fs::path(m_root).parent_path() / "escape.rd8"));
 }
 
-// A board that records for one client keeps what it samples and how fast
-// until the recording ends: the server refuses a change as busy, from
-// another client and from the recording one, a settings copy included.
+// Two computers on one board: a setter or a new handle of one changes only
+// what it sets, and every answer, a refusal's too, brings the board's
+// settings into that computer's copy. A board that records for one computer
+// keeps what it samples and how fast until the recording ends: the server
+// refuses a change as busy, from the other computer and from the recording
+// one, a settings copy and the power-up defaults included; the other
+// computer's open is taken, and its setter that changes nothing held.
 TEST_F(RemoteBoardTest, ARecordingBoardTakesNoChangeOfWhatItSamples)
 {
     fs::create_directories(m_root + "/rec");
+    // B, on another computer (address), keeps its own copy of the settings.
+    CFaultProxy otherComputer(
+        m_host->Port(), [](const std::string&, const std::string& reply) { return srvtest::Frame(reply); }, false,
+        "127.0.0.2");
+    TQ8_REMOTE_CONN_INFO fromB = Record(L"127.0.0.2");
+    fromB.port = otherComputer.Port();
+    TQ8_HANDLE b = RemoteAt(fromB, kBoardA);
     TQ8_HANDLE a = Remote(kBoardA);
-    TQ8_HANDLE b = Remote(kBoardA);
     TQ8_HANDLE idle = Remote(kBoardB);
+    TQ8_HANDLE host = nullptr; // the board as its server has it
+    ASSERT_EQ(ConnectToDeviceTQ8(&host, kBoardA), TQ8_OK);
+    m_handles.push_back(host);
     ASSERT_TRUE(a && b && idle);
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(a, 1000), TQ8_OK);
+    ASSERT_EQ(SetActiveChannelsTQ8(a, 0), TQ8_OK); // four channels
+    ASSERT_NE(Duplicate(b), nullptr);
+    ASSERT_EQ(SetTriggerLevelATQ8(b, 77), TQ8_OK);
+    for (TQ8_HANDLE view : {host, a, b}) {
+        double mhz = 0;
+        ASSERT_EQ(GetInternalAdcClockRateTQ8(view, &mhz, 1), TQ8_OK);
+        EXPECT_EQ(mhz, 1000);
+        EXPECT_EQ(GetActiveChannelsTQ8(view, 1), 0);
+    }
+    EXPECT_EQ(GetTriggerLevelATQ8(host, 1), 77);
+    ASSERT_EQ(SetDcOffsetCh1TQ8(a, 1000), TQ8_OK); // B's copy is stale now
+
     ASSERT_EQ(SetActiveChannelsTQ8(idle, 5), TQ8_OK); // one channel
     const int32_t selection = GetActiveChannelsTQ8(a, 0);
     double rate = 0;
@@ -420,12 +447,19 @@ TEST_F(RemoteBoardTest, ARecordingBoardTakesNoChangeOfWhatItSamples)
     TQ8_REC_SESSION session = nullptr;
     ASSERT_EQ(CreateRecordingSessionTQ8(a, &params, &session), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
+    EXPECT_NE(RemoteAt(fromB, kBoardA), nullptr);
+    EXPECT_EQ(SetTriggerLevelATQ8(b, 77), TQ8_OK);
+    EXPECT_EQ(SetPowerupDefaultsTQ8(b), TQ8_ERR_BUSY);
+    EXPECT_EQ(SetTriggerSourceTQ8(b, 4), TQ8_ERR_BUSY);
+    EXPECT_EQ(GetTriggerSourceTQ8(host, 1), 0);
+    EXPECT_EQ(GetDcOffsetCh1TQ8(b, 1), 1000);
+    EXPECT_EQ(GetDcOffsetCh1TQ8(host, 1), 1000);
     for (TQ8_HANDLE by : {b, a}) {
-        SCOPED_TRACE(by == a ? "the recording client" : "another client");
+        SCOPED_TRACE(by == a ? "the recording computer" : "another computer");
         EXPECT_EQ(CopyHardwareSettingsTQ8(by, idle), TQ8_ERR_BUSY);
         EXPECT_EQ(SetActiveChannelsTQ8(by, 5), TQ8_ERR_BUSY);
         EXPECT_EQ(GetActiveChannelsTQ8(by, 1), selection);
-        EXPECT_EQ(SetInternalAdcClockRateTQ8(by, 1000), TQ8_ERR_BUSY);
+        EXPECT_EQ(SetInternalAdcClockRateTQ8(by, 1200), TQ8_ERR_BUSY);
         EXPECT_EQ(SetDcOffsetCh1TQ8(by, 100), TQ8_ERR_BUSY);
     }
     int32_t rc = TQ8_OK;
@@ -841,6 +875,24 @@ TEST_F(RemoteBoardTest, AfterAHostRestartTheBoardHasTheClientsSettingsOrTheCallF
     restart();
     ASSERT_NE(Duplicate(h), nullptr);
     EXPECT_EQ(serverLevel(), 99);
+
+    // A recording session ends with the connection it was made on: its
+    // calls never reach the next one, whose sessions count from 1 again.
+    TQ8_FILE_WRITE_PARAMS files{};
+    TQ8_REC_SESSION_PARAMS params = ServerRecording(files, "C:\\old.rd8");
+    TQ8_REC_SESSION old = nullptr, fresh = nullptr;
+    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &old), TQ8_OK);
+    restart();
+    files.Fwp_path1 = "C:\\fresh.rd8";
+    ASSERT_EQ(CreateRecordingSessionTQ8(h, &params, &fresh), TQ8_OK);
+    const uint64_t sent = TQ8Sim_RemoteMessagesSent();
+    EXPECT_EQ(ArmRecordingSessionTQ8(old), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(DeleteRecordingSessionTQ8(old), TQ8_OK);
+    EXPECT_EQ(TQ8Sim_RemoteMessagesSent(), sent);
+    ASSERT_EQ(ArmRecordingSessionTQ8(fresh), TQ8_OK);
+    int32_t rc = TQ8_OK;
+    EXPECT_EQ(PollUntilEnded(fresh, rc, 10).Rpr_samplesRecorded, kRecordedSamples);
+    EXPECT_EQ(DeleteRecordingSessionTQ8(fresh), TQ8_OK);
 }
 
 TEST_F(RemoteBoardTest, RegistersTimeStampsAndEepromReachTheServersBoard)
@@ -934,6 +986,17 @@ TEST_F(RemoteBoardTest, AKilledServerGivesTheLostConnectionCodeQuickly)
     EXPECT_EQ(rc, TQ8_ERR_CONNECTION_LOST);
     EXPECT_EQ(SetTriggerLevelATQ8(ui, 3), TQ8_ERR_CONNECTION_LOST);
     EXPECT_LT(MsSince(start), 3000);
+    // No call that the server never answered says it was done.
+    uint32_t depth = 0;
+    TQ8_DRIVER_STATS stats{};
+    stats.size = sizeof stats;
+    EXPECT_EQ(SetPowerupDefaultsTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(IssueSoftwareTriggerTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(GetOperatingModeTQ8(ui, 0), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(ResetTimestampFifoTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(ResetTimestampCounterTQ8(ui), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(GetTimestampFifoDepthTQ8(ui, &depth), TQ8_ERR_CONNECTION_LOST);
+    EXPECT_EQ(GetDriverStatsTQ8(ui, &stats, 0), TQ8_ERR_CONNECTION_LOST);
 }
 
 namespace {
