@@ -71,9 +71,10 @@ public:
     }
     void RefreshControllerFlag(CMainDoc* doc) override { ++controllerRefreshes[doc]; }
     void SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller) override { controlledOf[doc] = controller; }
-    int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) override
+    // The stand-in documents are only addresses: the routine gets none.
+    int32_t GiveExternalClockRate(CMainDoc*, TQ8_HANDLE board, double rate, std::wstring* kept) override
     {
-        return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
+        return CMainDoc::GiveExternalClockRate(nullptr, board, rate, kept);
     }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { hints[doc].push_back(hint); }
     void NotifyAllDocuments(int type) override { notifications.push_back(type); }
