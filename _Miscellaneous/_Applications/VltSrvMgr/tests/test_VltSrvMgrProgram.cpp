@@ -19,6 +19,7 @@
 #include "ServiceHostOptions.h"
 #include "ServiceProtocol.h"
 #include "BoardHoldCalls.h"
+#include "CFaultProxy.h"
 #include "RemoteTestHost.h"
 #include "TQ8_64.h"
 #include "TestSupport.h"
@@ -361,6 +362,27 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4712, &saver), TQ8_OK);
     ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, 4713, &late), TQ8_OK);
 
+    // Computer B reaches the recorder's board through another address; its
+    // open changes nothing of what A set there (A's copy taken anew).
+    CFaultProxy otherComputer(port, [](const std::string&, const std::string& reply) { return Frame(reply); }, false,
+                              "127.0.0.2");
+    const auto openFromB = [&](TQ8_HANDLE* h) {
+        return RemoteTestHost::ConnectVirtualBoard(otherComputer.Port(), 4711, h, L"127.0.0.2");
+    };
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(recorder, 1000), TQ8_OK);
+    ASSERT_EQ(SetActiveChannelsTQ8(recorder, 0), TQ8_OK); // four channels
+    TQ8_HANDLE fromB = nullptr;
+    ASSERT_EQ(openFromB(&fromB), TQ8_OK);
+    ASSERT_EQ(RefreshLocalRegisterCacheTQ8(recorder, 1), TQ8_OK);
+    for (TQ8_HANDLE view : {recorder, fromB}) {
+        double mhz = 0;
+        EXPECT_EQ(GetInternalAdcClockRateTQ8(view, &mhz, 1), TQ8_OK);
+        EXPECT_EQ(mhz, 1000);
+        EXPECT_EQ(GetActiveChannelsTQ8(view, 1), 0);
+    }
+    const std::string setByA = board_hold::SettingsText(recorder);
+    EXPECT_EQ(board_hold::SettingsText(fromB), setByA);
+
     // A multi-file recording, past its second file.
     TQ8_FILE_WRITE_PARAMS files{};
     TQ8_REC_SESSION_PARAMS params = board_hold::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20);
@@ -375,6 +397,18 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     const std::string renameSecond = call(
         "FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\rec</Directory><NewName>x.rd8</NewName><OldName>multi_0002.rd8</OldName>");
     EXPECT_NE(renameSecond.find("in use by a recording of"), std::string::npos) << renameSecond;
+    // B's changes of the recording board are refused; a new open of B is
+    // taken and gets the settings the recording holds.
+    EXPECT_EQ(SetTriggerSourceTQ8(fromB, board_hold::Other(GetTriggerSourceTQ8(fromB, 1), 0, 4, 0)), TQ8_ERR_BUSY);
+    EXPECT_EQ(SetPowerupDefaultsTQ8(fromB), TQ8_ERR_BUSY);
+    wchar_t* why = nullptr;
+    EXPECT_EQ(GetErrorTextWTQ8(TQ8_ERR_BUSY, &why, 0, fromB), TQ8_OK);
+    EXPECT_TRUE(why != nullptr && *why != L'\0');
+    FreeMemoryTQ8(why);
+    TQ8_HANDLE duringB = nullptr;
+    EXPECT_EQ(openFromB(&duringB), TQ8_OK);
+    for (TQ8_HANDLE view : {fromB, duringB})
+        EXPECT_EQ(board_hold::SettingsText(view), setByA);
     ASSERT_EQ(AbortRecordingSessionTQ8(session), TQ8_OK);
     TQ8_REC_SESSION_PROGRESS progress{};
     progress.Rpr_ss = sizeof progress;
@@ -433,7 +467,7 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     else
         close(gone);
 
-    for (TQ8_HANDLE h : {recorder, saver, late})
+    for (TQ8_HANDLE h : {recorder, saver, late, fromB, duringB})
         DisconnectFromDeviceTQ8(h);
     close(other);
     host.terminate();

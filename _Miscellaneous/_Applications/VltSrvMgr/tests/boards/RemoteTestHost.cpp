@@ -40,12 +40,12 @@ int32_t RemoteTestHost::ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle)
     return ConnectVirtualBoard(m_port, serial, handle);
 }
 
-int32_t RemoteTestHost::ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle)
+int32_t RemoteTestHost::ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle, const wchar_t* server)
 {
     TQ8_REMOTE_CONN_INFO conn{};
     conn.size = sizeof conn;
     conn.port = port;
-    conn.server = L"127.0.0.1";
+    conn.server = server;
     conn.clientName = L"TQ3300 Scope";
     conn.subServices = L"FileServerWindows;PowerDownWindows";
     return ConnectToRemoteVirtualDeviceWTQ8(handle, serial, 1, &conn);

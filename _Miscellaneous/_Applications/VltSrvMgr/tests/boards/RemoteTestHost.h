@@ -33,8 +33,10 @@ public:
     // A remote virtual board on this host, connected as the scope
     // application connects (its client name and file and power services).
     int32_t ConnectVirtualBoard(uint32_t serial, TQ8_HANDLE* handle) const;
-    // The same on any host's port (the real program's, say).
-    static int32_t ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle);
+    // The same on any host's port (the real program's, say), or through a
+    // proxy listening on another loopback address (another computer).
+    static int32_t ConnectVirtualBoard(uint16_t port, uint32_t serial, TQ8_HANDLE* handle,
+                                       const wchar_t* server = L"127.0.0.1");
 
 private:
     srvtest::ReservedPort m_held;
