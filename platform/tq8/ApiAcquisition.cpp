@@ -62,18 +62,14 @@ bool IsSamplingMode(int32_t mode)
 // Blocking acquisitions watch their own handle: disconnecting it ends them.
 int32_t AcquireOn(const char* function, TQ8_HANDLE h, AcqTarget target, uint32_t start, uint32_t count)
 {
-    return Guard(function, [&]() -> int32_t {
-        auto connection = Lib().Find(HandleId(h));
-        if (!connection)
-            return TQ8_ERR_INVALID_HANDLE;
-        IBoardBackend& b = *connection->backend;
-        CConnectionScope scope(connection.get());
+    return WithConnection(function, h, [&](CConnection& connection) -> int32_t {
+        IBoardBackend& b = *connection.backend;
         if (IsHeld(b))
             return TQ8_ERR_BUSY;
         // A move of memory to the bus samples nothing.
         if (const int32_t rc = target == AcqTarget::RamToZab ? TQ8_OK : b.Settings().RateRefusal(); rc != TQ8_OK)
             return rc;
-        return b.Acquire(target, start, count, &connection->closed);
+        return b.Acquire(target, start, count, &connection.closed);
     });
 }
 } // namespace
@@ -97,20 +93,16 @@ int32_t TransferSampleRamToZabTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, 
 
 int32_t SetOperatingModeTQ8(TQ8_HANDLE h, int32_t mode)
 {
-    return Guard(__func__, [&]() -> int32_t {
-        auto connection = Lib().Find(HandleId(h));
-        if (!connection)
-            return TQ8_ERR_INVALID_HANDLE;
-        IBoardBackend& b = *connection->backend;
-        CConnectionScope scope(connection.get());
+    return WithConnection(__func__, h, [&](CConnection& connection) -> int32_t {
+        IBoardBackend& b = *connection.backend;
         // Standby ends a recording of this program, never another's.
         if (mode != TQ8_MODE_STANDBY ? IsHeld(b) : IsHeldElsewhere(b))
             return TQ8_ERR_BUSY;
         if (const int32_t rc = IsSamplingMode(mode) ? b.Settings().RateRefusal() : TQ8_OK; rc != TQ8_OK)
             return rc;
         // A recording this standby ends says whose it was.
-        if (mode == TQ8_MODE_STANDBY && connection->link)
-            CRemoteRecordings::Instance().NoteStandby(*connection, HandleId(h));
+        if (mode == TQ8_MODE_STANDBY && connection.link)
+            CRemoteRecordings::Instance().NoteStandby(connection, HandleId(h));
         else if (mode == TQ8_MODE_STANDBY)
             Lib().Recordings().NoteStandby(&b, HandleId(h));
         return b.SetMode(mode);

@@ -44,17 +44,25 @@ int32_t Guard(const char* function, F&& body) noexcept
     }
 }
 
-// body(IBoardBackend&) -> int32_t
+// body(CConnection&) -> int32_t, for calls that need the handle's own
+// state besides its board (its closed flag, its link).
 template <class F>
-int32_t WithBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
+int32_t WithConnection(const char* function, TQ8_HANDLE h, F&& body) noexcept
 {
     return Guard(function, [&]() -> int32_t {
         auto connection = Lib().Find(HandleId(h));
         if (!connection)
             return TQ8_ERR_INVALID_HANDLE;
         CConnectionScope scope(connection.get());
-        return body(*connection->backend);
+        return body(*connection);
     });
+}
+
+// body(IBoardBackend&) -> int32_t
+template <class F>
+int32_t WithBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
+{
+    return WithConnection(function, h, [&](CConnection& connection) { return body(*connection.backend); });
 }
 
 // A check of the handle's connection that says why:
