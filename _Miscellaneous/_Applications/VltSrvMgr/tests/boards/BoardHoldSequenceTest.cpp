@@ -14,7 +14,9 @@
 // file ends its recording, saying so, within seconds.
 //
 // A failure names its seed and step; BOARD_HOLD_SEED=<seed> replays it alone
-// (BOARD_HOLD_STEPS=<n> sets the steps). To add a step, add a row to Steps();
+// (BOARD_HOLD_STEPS=<n> sets the steps): every step draws from the seed and
+// its own number only, so a replay meets the same kinds of step with the
+// same arguments. To add a step, add a row to Steps();
 // to add a check, add it to CheckAfter.
 #include <gtest/gtest.h>
 
@@ -1043,7 +1045,14 @@ protected:
         for (const Step& step : Steps())
             total += step.weight;
         for (int i = 0; i < steps; ++i) {
-            int draw = static_cast<int>(rng() % static_cast<uint64_t>(total));
+            // Each step draws its kind and arguments from a generator of its
+            // own, made from the seed and its number alone: what earlier
+            // steps met (a recording that had ended, a closed handle) draws
+            // nothing from it, so a failure comes back at its step.
+            std::seed_seq stepSeed{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32),
+                                   static_cast<uint32_t>(i)};
+            Rng stepRng(stepSeed);
+            int draw = static_cast<int>(stepRng() % static_cast<uint64_t>(total));
             const Step* step = &Steps().front();
             for (const Step& s : Steps())
                 if ((draw -= s.weight) < 0) {
@@ -1052,7 +1061,7 @@ protected:
                 }
             Watch(seed, i, step->name);
             const Holds before = Holders();
-            const Outcome outcome = step->run(*this, rng);
+            const Outcome outcome = step->run(*this, stepRng);
             const std::string problem = CheckAfter(before, outcome);
             if (!problem.empty())
                 return "seed " + std::to_string(seed) + " step " + std::to_string(i) + " (" + step->name + ", " +
