@@ -162,16 +162,14 @@ protected:
         ASSERT_TRUE(doc_test::PumpUntil([&] { return ended; }));
         failsafe.stop();
     }
-    // Ends the group with `end` while the controller's board acquires: once
-    // the group runs, time slows down, so that the acquisition the board
-    // reports is still running when `end` lands.
+    // Ends the group with `end` while the controller's board acquires, slowed
+    // down so that the acquisition the board reports still runs when `end` lands.
     void EndWhileControllerAcquires(const std::function<void()>& end)
     {
         controller.doc->SetSampleCount(doc_test::kSlowSamples);
-        const TQ8_HANDLE device = controller.doc->GetDeviceHandle();
         RunGroupAndEnd([&] {
             TQ8Sim_SetTimeFactor(doc_test::kSlowTime);
-            if (GetOperatingModeTQ8(device, 0) != TQ8_MODE_RAM_ACQ)
+            if (GetOperatingModeTQ8(controller.doc->GetDeviceHandle(), 0) != TQ8_MODE_RAM_ACQ)
                 return false;
             end();
             TQ8Sim_SetTimeFactor(doc_test::kFastTime);
@@ -334,7 +332,8 @@ TEST_F(ControllerGroupTest, ControllersStandbyLeavesTheControlledBoardIdle)
     Open(app->GetDeviceManager()->ConnectVirtualDevice());
     MakeGroup();
     // Standby cancels the controller's acquisition, which ends its
-    // continuous mode.
+    // continuous mode. Once the group runs, time slows down so that a
+    // controller's acquisition lasts long enough to be hit.
     EndWhileControllerAcquires(
         [this] { controller.form->findChild<QPushButton*>(QString::number(CForm_Action::kStandbyId))->click(); });
     ExpectControlledWindowIdle();
@@ -379,8 +378,7 @@ TEST_F(ControllerGroupTest, LostConnectionOfTheControllerLeavesTheControlledBoar
     ASSERT_TRUE(app->GetDeviceManager()->SetController(controlled.doc->GetDeviceHandle(),
                                                        controller.doc->GetDeviceHandle()));
     controller.form->findChild<QCheckBox*>(QString::number(CForm_Action::kContinuousId))->setChecked(true);
-    // Lost between two acquisitions, the connection fails the plot's read
-    // instead, which ends continuous mode: no acquisition follows to fail.
+    // Lost between two acquisitions, the connection would fail the plot's read instead.
     EndWhileControllerAcquires([this] { server.reset(); });
     ExpectControlledWindowIdle();
     ASSERT_TRUE(doc_test::PumpUntil([&] { return CountWith(boxes.Boxes(), kAcquisitionError) > 0; }));
