@@ -272,11 +272,15 @@ void CSimCard::Acquire(uint32_t mode, uint64_t epoch, const Clocks& clocks)
         m_dma.Raise(CDmaEngine::kSamplesComplete);
 }
 
+// Outside host memory nothing moves.
 void CSimCard::MoveDma(uint64_t busAddress, uint32_t bytes)
 {
-    uint8_t* host = m_busAccess ? m_busAccess(busAddress, bytes) : nullptr;
-    if (host == nullptr)
-        return;
+    if (m_busAccess)
+        m_busAccess(busAddress, bytes, [&](uint8_t* host) { MoveDmaAt(host, bytes); });
+}
+
+void CSimCard::MoveDmaAt(uint8_t* host, uint32_t bytes)
+{
     const uint32_t mode = m_mode.load();
     if (mode == TQ8_MODE_PCI_BUFFERED_ACQ) {
         Clocks clocks{};

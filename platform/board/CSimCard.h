@@ -56,8 +56,10 @@ public:
     static constexpr size_t kControlWindow = 1;
     static constexpr size_t kSerialWindow = 2;
     using TimeSource = std::function<int64_t()>; // 100-ns units
-    // What the card reaches at a bus address; nullptr outside host memory.
-    using BusAccess = std::function<uint8_t*(uint64_t busAddress, size_t bytes)>;
+    // Runs the move on what the card reaches at a bus address, which stays
+    // there until the move ends; false outside host memory.
+    using HostMove = std::function<void(uint8_t* host)>;
+    using BusAccess = std::function<bool(uint64_t busAddress, size_t bytes, const HostMove& move)>;
 
     // Four windows of 4 KiB.
     static std::vector<uint32_t> DefaultWindowLengths();
@@ -125,6 +127,7 @@ private:
     // its dividers).
     int32_t RunClocked(const Clocks& clocks, const std::function<int32_t()>& body);
     void MoveDma(uint64_t busAddress, uint32_t bytes);
+    void MoveDmaAt(uint8_t* host, uint32_t bytes);
     void JoinAcquisition();
 
     CSimBoard m_board;

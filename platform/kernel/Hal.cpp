@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -47,6 +48,8 @@ struct CommonBuffer {
     uint8_t* address;
     uint32_t length;
     size_t mappedLength;
+    int moves = 0;        // card transfers into or out of it now
+    bool freeing = false; // no new transfer, view or look-up finds it
 };
 
 struct HalState {
@@ -59,6 +62,7 @@ struct HalState {
     std::vector<KInterrupt*> interrupts;
 
     std::mutex dmaMutex;
+    std::condition_variable movesEnded;
     std::map<uint64_t, CommonBuffer> buffers; // by bus address
     std::map<uint64_t, uint64_t> freeBus{{kBusSpaceStart, kBusSpaceEnd - kBusSpaceStart}};
 
@@ -143,7 +147,7 @@ CommonBuffer* BufferHolding(HalState& h, uint64_t logical, size_t length, uint64
         return nullptr;
     --b;
     uint64_t off = logical - b->first;
-    if (off >= b->second.length || length > b->second.length - off)
+    if (b->second.freeing || off >= b->second.length || length > b->second.length - off)
         return nullptr;
     *offset = off;
     return &b->second;
@@ -180,10 +184,12 @@ void* AllocateCommonBuffer(DmaAdapter*, uint32_t length, uint64_t* logical, bool
 void FreeCommonBuffer(DmaAdapter*, uint32_t, uint64_t logical, void* address, bool)
 {
     HalState& h = Hal();
-    std::lock_guard lock(h.dmaMutex);
+    std::unique_lock lock(h.dmaMutex);
     auto b = h.buffers.find(logical);
-    if (b == h.buffers.end() || b->second.address != address)
+    if (b == h.buffers.end() || b->second.address != address || b->second.freeing)
         KeBugCheck("common buffer freed that was not allocated");
+    b->second.freeing = true;
+    h.movesEnded.wait(lock, [&] { return b->second.moves == 0; });
     munmap(b->second.address, b->second.mappedLength);
     close(b->second.fd);
     GiveBusRange(h, b->first, b->second.mappedLength);
@@ -405,13 +411,21 @@ DmaAdapter* IoGetDmaAdapter(DeviceObject* physicalDevice, const DeviceDescriptio
     return adapter;
 }
 
-uint8_t* SimPhysicalAccess(uint64_t logical, size_t length)
+bool SimPhysicalMove(uint64_t logical, size_t length, const std::function<void(uint8_t*)>& move)
 {
     HalState& h = Hal();
-    std::lock_guard lock(h.dmaMutex);
+    std::unique_lock lock(h.dmaMutex);
     uint64_t offset = 0;
     CommonBuffer* b = BufferHolding(h, logical, length, &offset);
-    return b != nullptr ? b->address + offset : nullptr;
+    if (b == nullptr)
+        return false;
+    ++b->moves;
+    lock.unlock();
+    move(b->address + offset);
+    lock.lock();
+    --b->moves;
+    h.movesEnded.notify_all();
+    return true;
 }
 
 int64_t SimCommonBuffersOutstanding()

@@ -98,9 +98,12 @@ struct DmaAdapter {
 DmaAdapter* IoGetDmaAdapter(DeviceObject* physicalDevice, const DeviceDescription* description,
                             uint32_t* numberOfMapRegisters);
 
-// Stand-in: what a bus-mastering card reaches at a bus address; nullptr
-// unless [logical, logical + length) lies inside one common buffer.
-uint8_t* SimPhysicalAccess(uint64_t logical, size_t length);
+// Stand-in: runs `move` on what a bus-mastering card reaches at a bus
+// address and returns true; false, without running it, unless
+// [logical, logical + length) lies inside one common buffer that is not
+// being freed. The buffer stays mapped while `move` runs: as on the bus,
+// where the transfer in flight ends before its buffer goes, freeing it waits.
+bool SimPhysicalMove(uint64_t logical, size_t length, const std::function<void(uint8_t*)>& move);
 int64_t SimCommonBuffersOutstanding();
 
 // A second mapping of a common buffer's memory in a process, so that a view

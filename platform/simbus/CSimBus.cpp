@@ -135,7 +135,9 @@ size_t CSimBus::Plug(const CardSpec& wanted)
     s->index = m_slots.size();
     s->card = std::make_shared<tq8::CSimCard>(wanted.desc, wanted.windowLengths);
     s->card->SetTimeSource([] { return KeQueryInterruptTime(); });
-    s->card->SetBusAccess([](uint64_t address, size_t bytes) { return SimPhysicalAccess(address, bytes); });
+    s->card->SetBusAccess([](uint64_t address, size_t bytes, const tq8::CSimCard::HostMove& move) {
+        return SimPhysicalMove(address, bytes, move);
+    });
     KernelString number;
     RtlIntegerToUnicodeString(static_cast<uint32_t>(s->index), 10, &number);
     KernelString name = u"\\Device\\SimPci" + number;

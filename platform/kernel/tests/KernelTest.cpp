@@ -219,8 +219,8 @@ TEST_F(KernelTest, CommonBufferViewsShareMemoryAndUnmapAlone)
     auto* kernel = static_cast<uint8_t*>(adapter->dmaOperations->allocateCommonBuffer(adapter, 10000, &bus, false));
     ASSERT_NE(kernel, nullptr);
     EXPECT_LT(bus + 10000, 1ull << 32);
-    EXPECT_EQ(SimPhysicalAccess(bus + 9000, 1000), kernel + 9000);
-    EXPECT_EQ(SimPhysicalAccess(bus + 9000, 1001), nullptr);
+    EXPECT_TRUE(SimPhysicalMove(bus + 9000, 1000, [&](uint8_t* host) { EXPECT_EQ(host, kernel + 9000); }));
+    EXPECT_FALSE(SimPhysicalMove(bus + 9000, 1001, [](uint8_t*) { ADD_FAILURE(); }));
 
     CUserProcess a, b;
     void* viewA = nullptr;

@@ -162,6 +162,20 @@ protected:
         ASSERT_TRUE(doc_test::PumpUntil([&] { return ended; }));
         failsafe.stop();
     }
+    // Ends the group with `end` while the controller's board acquires, slowed
+    // down so that the acquisition the board reports still runs when `end` lands.
+    void EndWhileControllerAcquires(const std::function<void()>& end)
+    {
+        controller.doc->SetSampleCount(doc_test::kSlowSamples);
+        RunGroupAndEnd([&] {
+            TQ8Sim_SetTimeFactor(doc_test::kSlowTime);
+            if (GetOperatingModeTQ8(controller.doc->GetDeviceHandle(), 0) != TQ8_MODE_RAM_ACQ)
+                return false;
+            end();
+            TQ8Sim_SetTimeFactor(doc_test::kFastTime);
+            return true;
+        });
+    }
     bool ControlledShownBusy() const
     {
         return (controlled.doc->GetStateFlags() & docstate::kShownAcquiring) && controlled.doc->IsContinuousMode();
@@ -320,20 +334,8 @@ TEST_F(ControllerGroupTest, ControllersStandbyLeavesTheControlledBoardIdle)
     // Standby cancels the controller's acquisition, which ends its
     // continuous mode. Once the group runs, time slows down so that a
     // controller's acquisition lasts long enough to be hit.
-    controller.doc->SetSampleCount(doc_test::kSlowSamples);
-    const TQ8_HANDLE device = controller.doc->GetDeviceHandle();
-    bool slowed = false;
-    RunGroupAndEnd([&] {
-        if (!slowed) {
-            TQ8Sim_SetTimeFactor(doc_test::kSlowTime);
-            slowed = true;
-        }
-        if (GetOperatingModeTQ8(device, 0) != TQ8_MODE_RAM_ACQ)
-            return false;
-        controller.form->findChild<QPushButton*>(QString::number(CForm_Action::kStandbyId))->click();
-        TQ8Sim_SetTimeFactor(doc_test::kFastTime);
-        return true;
-    });
+    EndWhileControllerAcquires(
+        [this] { controller.form->findChild<QPushButton*>(QString::number(CForm_Action::kStandbyId))->click(); });
     ExpectControlledWindowIdle();
     EXPECT_TRUE(doc_test::PumpUntil([this] { return controller.doc->IsIdle(); }));
     EXPECT_FALSE(controller.doc->IsContinuousMode());
@@ -376,13 +378,9 @@ TEST_F(ControllerGroupTest, LostConnectionOfTheControllerLeavesTheControlledBoar
     ASSERT_TRUE(app->GetDeviceManager()->SetController(controlled.doc->GetDeviceHandle(),
                                                        controller.doc->GetDeviceHandle()));
     controller.form->findChild<QCheckBox*>(QString::number(CForm_Action::kContinuousId))->setChecked(true);
-    RunGroupAndEnd([this] {
-        server.reset();
-        return true;
-    });
+    // Lost between two acquisitions, the connection would fail the plot's read instead.
+    EndWhileControllerAcquires([this] { server.reset(); });
     ExpectControlledWindowIdle();
-    // The plot, reading the board's memory as the connection goes, may
-    // report its own failure first.
     ASSERT_TRUE(doc_test::PumpUntil([&] { return CountWith(boxes.Boxes(), kAcquisitionError) > 0; }));
     EXPECT_EQ(CountWith(boxes.Boxes(), kAcquisitionError), 1u);
 }
