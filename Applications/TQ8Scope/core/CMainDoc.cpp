@@ -191,7 +191,8 @@ void CMainDoc::SetLimitPlotData(bool on)
 void CMainDoc::SetAlwaysForceTrigger(bool on)
 {
     m_flags = on ? (m_flags | docstate::kAlwaysForceTrigger) : (m_flags & ~docstate::kAlwaysForceTrigger);
-    if (on && (m_flags & docstate::kBusy) && m_device)
+    // A start still asking its questions takes the flag with its operation.
+    if (on && (m_flags & docstate::kBusy & ~docstate::kStartAsked) && m_device)
         IssueSoftwareTriggerTQ8(m_device);
 }
 

@@ -272,8 +272,10 @@ protected:
     // The program itself, on the same local boards, saves its workspace and
     // loads it: a loaded slave on its master's clock holds the rate the
     // master's ADC runs at, and its pane, clocks page and time axis show it.
-    void ExpectWorkspaceRoundTrip(const std::filesystem::path& folder)
+    void ExpectWorkspaceRoundTrip(const std::filesystem::path& base)
     {
+        const std::filesystem::path folder = base / ("program_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
         const CChildFrame::PaneFactories panes = CChildFrame::Panes();
         const auto pages = CChildFrame::PageTable();
         RegisterBoardWindowForms();
@@ -284,8 +286,10 @@ protected:
             CMainApp program;
             program.SetProgramFolder(folder.wstring());
             ASSERT_TRUE(program.StartUp({}));
-            const std::wstring file = (folder / ("paths_" + std::to_string(getpid()) + ".tq8ws")).wstring();
+            const std::wstring file = (folder / "paths.tq8ws").wstring();
+            // As File > Open does.
             ASSERT_TRUE(program.GetWorkspace().Save(file) && program.GetWorkspace().Load(file));
+            program.AfterWorkspaceLoad();
             for (IBoardDocument* doc : program.GetMainFrame()->GetDocuments()) {
                 const TQ8_HANDLE h = doc->GetDeviceHandle();
                 const TQ8_HANDLE master = program.GetDeviceManager()->GetMaster(h);
@@ -302,8 +306,8 @@ protected:
             }
             program.GetMainFrame()->close();
             program.ShutDown();
-            std::filesystem::remove(file);
         }
+        std::filesystem::remove_all(folder);
         CChildFrame::Panes() = panes;
         CChildFrame::PageTable() = pages;
         // The program knows no unit: the unit gives its boards its clock
