@@ -84,6 +84,11 @@ void CAcquisitionThread::Run(const Request& request)
         m_event->Set();
 }
 
+void CAcquisitionThread::Cancel(uint64_t sequence)
+{
+    m_cancelled = sequence;
+}
+
 void CAcquisitionThread::Stop(TQ8_HANDLE device)
 {
     if (!m_thread.joinable())
@@ -149,7 +154,9 @@ void CAcquisitionThread::Body(TQ8_HANDLE duplicate)
         }
         lastRun = request.sequence;
         errno = 0;
-        const int32_t result = RunOperation(duplicate, request);
+        m_entered = request.sequence;
+        const int32_t result =
+            m_cancelled.load() >= request.sequence ? TQ8_ERR_CANCELLED : RunOperation(duplicate, request);
         if (result != 0 && result != TQ8_ERR_CANCELLED)
             m_lastError = errno;
         m_finished = request.sequence;

@@ -58,6 +58,17 @@ public:
     int32_t Start(TQ8_HANDLE device);
     // Hands the thread its next operation.
     void Run(const Request& request);
+    // The operation is not to run: a thread that has not yet taken it into
+    // the library ends it at once with TQ8_ERR_CANCELLED.
+    void Cancel(uint64_t sequence);
+    // The thread may be inside the library with the operation, where a
+    // standby that comes before the library starts the board does not end
+    // it. Asked after Cancel, false means the operation never gets that far
+    // or has left the library.
+    bool MayBeStarting(uint64_t sequence) const
+    {
+        return m_entered.load() == sequence && m_finished.load() < sequence;
+    }
     // Tells the thread to leave and waits for it. With a device, an
     // operation still running is ended by putting the board in standby,
     // again until the thread has left it (a standby that comes before the
@@ -97,4 +108,9 @@ private:
     std::atomic<int> m_lastError{0};
     std::atomic<uint64_t> m_requested{0};
     std::atomic<uint64_t> m_finished{0};
+    // The thread notes the operation it goes in with before it looks at the
+    // cancel, Cancel notes the cancel before it looks at that: one of them
+    // sees the other.
+    std::atomic<uint64_t> m_entered{0};
+    std::atomic<uint64_t> m_cancelled{0};
 };

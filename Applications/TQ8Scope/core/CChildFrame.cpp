@@ -182,10 +182,9 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // A master leaves its relations with its window: not while a slave on
-    // its clock records or acquires.
+    // Nor a master's while a slave on its clock records.
     if (!m_closed && m_doc) {
-        if (const std::wstring busy = m_doc->BusyBoardsOnItsClock(); !busy.empty()) {
+        if (const std::wstring busy = m_doc->RecordingBoardsOnItsClock(); !busy.empty()) {
             vlt::ShowMessageBox(kCannotClose + busy, MB_ICONERROR, this);
             event->ignore();
             return;

@@ -511,7 +511,7 @@ CDeviceManagerTQ8::SelectionDialog& CDeviceManagerTQ8::SelectionDialogFactory()
     return dialog;
 }
 
-bool CDeviceManagerTQ8::ReleaseDevice(TQ8_HANDLE handle)
+bool CDeviceManagerTQ8::ReleaseDevice(TQ8_HANDLE handle, bool keepsMaster)
 {
     CDevState* state = FindDevState(handle);
     if (!state)
@@ -521,7 +521,10 @@ bool CDeviceManagerTQ8::ReleaseDevice(TQ8_HANDLE handle)
         state->Document = nullptr;
         return true;
     }
-    OnDeviceRemoving(handle);
+    if (keepsMaster && !IsRemote(handle))
+        LeaveRelations(handle, true);
+    else
+        OnDeviceRemoving(handle);
     if (CDevState* still = FindDevState(handle))
         still->Document = nullptr;
     if (IsRemote(handle))
@@ -600,7 +603,7 @@ bool CDeviceManagerTQ8::SetController(TQ8_HANDLE handle, TQ8_HANDLE controller)
 bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept)
 {
     CDevState* state = FindDevState(slave);
-    if (!state || GetMasterSlaveRole(slave) == kRoleMaster)
+    if (!state || GetMasterSlaveRole(slave) == kRoleMaster || IsBusy(slave))
         return false;
     if (master && (master == slave || GetMasterSlaveRole(master) != kRoleMaster))
         return false;
@@ -608,9 +611,7 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std:
     m_relations[master].insert(slave);
     // The slave runs on its master's clock from now on: it takes the master's
     // rate at once, as it does whenever the master's clock changes.
-    double rate = 0.0;
-    const bool clocked =
-        master && GetActualAdcAcqRateTQ8(master, &rate) == 0 && GiveExternalClockRate(slave, rate, kept) == 0;
+    const bool clocked = master && GiveMastersClock(slave, master, kept) == 0;
     if (m_host) {
         if (state->Document) {
             m_host->UpdateDocumentViews(state->Document, dochint::kRelationsChanged);
@@ -623,6 +624,19 @@ bool CDeviceManagerTQ8::SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std:
     if ((appFlags & opts::kAppFlagMastersControlSlaves) && !SetController(slave, master) && m_interactive)
         ShowBox(L"Failed to associate slave to master device.", MB_ICONERROR);
     return true;
+}
+
+int32_t CDeviceManagerTQ8::GiveMastersClock(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept)
+{
+    double rate = 0.0;
+    const int32_t rc = GetActualAdcAcqRateTQ8(master, &rate);
+    return rc == 0 ? GiveExternalClockRate(slave, rate, kept) : rc;
+}
+
+bool CDeviceManagerTQ8::IsBusy(TQ8_HANDLE handle) const
+{
+    CMainDoc* doc = GetDocument(handle);
+    return doc && (m_host ? m_host->IsDocumentBusy(doc) : !doc->IsIdle());
 }
 
 int32_t CDeviceManagerTQ8::GiveExternalClockRate(TQ8_HANDLE board, double rate, std::wstring* kept)
@@ -733,6 +747,11 @@ void CDeviceManagerTQ8::OnDeviceAdded(TQ8_HANDLE handle)
 
 void CDeviceManagerTQ8::OnDeviceRemoving(TQ8_HANDLE handle)
 {
+    LeaveRelations(handle, false);
+}
+
+void CDeviceManagerTQ8::LeaveRelations(TQ8_HANDLE handle, bool keepsMasterSlave)
+{
     if (IsControlledDevice(handle))
         SetController(handle, nullptr);
     if (HasControlledDevices(handle)) {
@@ -741,7 +760,7 @@ void CDeviceManagerTQ8::OnDeviceRemoving(TQ8_HANDLE handle)
         for (TQ8_HANDLE board : controlled)
             SetController(board, nullptr);
     }
-    if (GetMasterSlaveRole(handle) != kRoleNone)
+    if (!keepsMasterSlave && GetMasterSlaveRole(handle) != kRoleNone)
         OnMasterSlaveConfigChanged(handle, 0);
     NotifyDeviceListChanged();
     SetModified();

@@ -128,14 +128,20 @@ public:
     using SelectionDialog = std::function<bool(CDeviceManagerTQ8& devices, const SelectionRequest& request,
                                                HandleList& chosen)>;
     static SelectionDialog& SelectionDialogFactory();
-    bool ReleaseDevice(TQ8_HANDLE handle);
+    // keepsMaster: slaves acquire on the board's clock, and a board that
+    // stays connected stays their master for its next window.
+    bool ReleaseDevice(TQ8_HANDLE handle, bool keepsMaster = false);
     void CloseAllDevices();
 
     // ---- Relations
     bool SetController(TQ8_HANDLE handle, TQ8_HANDLE controller);
     // kept, when given, receives the reason when the slave kept its sync
-    // unit's rate instead of its master's (GiveExternalClockRate).
+    // unit's rate instead of its master's (GiveExternalClockRate). A slave
+    // that records or acquires keeps its master (false).
     bool SetSlaveMaster(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept = nullptr);
+    // The slave runs on its master's clock: it is given the rate the
+    // master's ADC runs at. The library's result.
+    int32_t GiveMastersClock(TQ8_HANDLE slave, TQ8_HANDLE master, std::wstring* kept = nullptr);
     // The board's document gives it the rate, through the host
     // (CMainDoc::GiveExternalClockRate, which keeps a unit's rate); a board
     // without one, or without a host, is given it as asked.
@@ -162,6 +168,10 @@ private:
     void CollectControlled(TQ8_HANDLE handle, HandleList& list, HandleSet& visited, uint32_t& count) const;
     bool ControlsTransitively(TQ8_HANDLE handle, TQ8_HANDLE other) const;
     void RemoveFromAllSets(TQ8_HANDLE handle);
+    // The board's document records or acquires (from the ask of its start).
+    bool IsBusy(TQ8_HANDLE handle) const;
+    // What removing does, the master/slave role kept when asked.
+    void LeaveRelations(TQ8_HANDLE handle, bool keepsMasterSlave);
     void UpdateAllDocuments(int hint);
     void RefreshAllControllerFlags();
     void RefreshControllerFlagOf(TQ8_HANDLE handle);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "AdcRateRule.h"
@@ -48,6 +49,9 @@ constexpr wchar_t kBoardInUseNote[] = L"\n\nThe board is in use by another progr
 constexpr wchar_t kFirmwareFilter[] =
     L"TQ3300 Firmware Update Files (*.tq8fw)|*.tq8fw|XSVF Files (*.xsvf)|*.xsvf|All Files (*.*)|*.*||";
 constexpr unsigned kActiveDelayMs = 400;
+// How often a stop puts the board in standby again while the stopped
+// operation may still be on its way into the library.
+constexpr int kStandbyHoldMs = 50;
 constexpr wchar_t kLoadFailure[] = L"Failed to load and apply board settings: ";
 constexpr wchar_t kCopyFailure[] = L"Failed to copy hardware settings: ";
 constexpr wchar_t kDefaultsFailure[] = L"Failed to set hardware defaults: ";
@@ -131,9 +135,11 @@ void CMainDoc::AttachDevice()
         m_devices->SetDocument(m_device, this);
         m_devices->OnDocumentAttached(m_device);
     }
-    // The board may have been given a controller, or boards to control,
-    // before it had a window.
+    // The board may have been given a controller, or boards to control, or
+    // kept its unit's output, before it had a window.
     ReadControllerRoles();
+    if (const int32_t unit = UnitOfBoard(SyncManager(), m_device))
+        SetSyncDevice(unit);
     UpdateTitle();
     if (m_app && m_device) {
         CMainFrame* frame = MainFrame();
@@ -185,7 +191,8 @@ void CMainDoc::SetLimitPlotData(bool on)
 void CMainDoc::SetAlwaysForceTrigger(bool on)
 {
     m_flags = on ? (m_flags | docstate::kAlwaysForceTrigger) : (m_flags & ~docstate::kAlwaysForceTrigger);
-    if (on && (m_flags & docstate::kBusy) && m_device)
+    // A start still asking its questions takes the flag with its operation.
+    if (on && (m_flags & docstate::kBusy & ~docstate::kStartAsked) && m_device)
         IssueSoftwareTriggerTQ8(m_device);
 }
 
@@ -401,7 +408,7 @@ bool CMainDoc::LoadSettingsFile(const std::wstring& path)
 int CMainDoc::LoadSettings(const std::wstring& givenPath)
 {
     // What a file holds is known only once it is applied.
-    if (RefuseSlaveClockChange(std::nan(""), kLoadFailure))
+    if (RefuseClockChange(ResynchronisedClock(), kLoadFailure))
         return 0;
     std::wstring path = givenPath;
     if (path.empty()) {
@@ -509,12 +516,13 @@ bool CMainDoc::PromptSaveSettings()
 
 int32_t CMainDoc::CopySettingsFrom(CMainDoc& other, std::wstring* refused)
 {
-    // Copied, the clock is the other board's, unless a unit's rate then replaces it.
-    double otherRate = 0.0;
-    const double adcRate = !HasSyncOutput() && GetActualAdcAcqRateTQ8(other.m_device, &otherRate) == 0
-                               ? otherRate
-                               : std::nan("");
-    if (std::wstring slaves = SlaveClockRefusal(adcRate, L"; "); !slaves.empty()) {
+    // Copied, the clock is the other board's, on this board's unit; on its
+    // unit's "External clock" it keeps the unit's rate.
+    BoardClock after = BoardClockOf(nullptr, other.m_device);
+    IVltHUB6* unit = after.source == TQ8_CLOCK_EXTERNAL ? GetSyncDeviceObject() : nullptr;
+    if (unit && SUCCEEDED(unit->GetDeviceClockRate(&after.external)))
+        after.unit = m_syncDeviceId;
+    if (std::wstring slaves = ClockChangeRefusal(after, L"; "); !slaves.empty()) {
         if (refused)
             *refused = std::move(slaves);
         return TQ8_ERR_BUSY;
@@ -590,7 +598,7 @@ void CMainDoc::CopySettingsToDevices(bool all)
 
 void CMainDoc::OnSetPowerupDefaults()
 {
-    if (RefuseSlaveClockChange(std::nan(""), kDefaultsFailure))
+    if (RefuseClockChange(ResynchronisedClock(), kDefaultsFailure))
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int32_t result = SetPowerupDefaultsTQ8(m_device);
@@ -605,7 +613,7 @@ void CMainDoc::OnSetPowerupDefaults()
 
 void CMainDoc::OnRewriteHardwareSettings()
 {
-    if (RefuseSlaveClockChange(std::nan(""), kRewriteFailure))
+    if (RefuseClockChange(ResynchronisedClock(), kRewriteFailure))
         return;
     const int32_t result = RewriteHardwareSettingsTQ8(m_device);
     if (result != 0) {
@@ -806,8 +814,13 @@ void CMainDoc::ReleaseDevice()
         return;
     // A session must not outlive the board it records.
     EndRecordingSession(nullptr);
-    // The sync device's output is free for another board.
-    if (CVltHub6Mgr* manager = SyncManager())
+    // Slaves that acquire on its clock go on doing so: a board that stays
+    // connected keeps the relations that clock reaches them by, its master
+    // entry and its unit's output, for its next window.
+    const bool keepsClock = m_devices && IsDeviceRemoteTQ8(m_device) <= 0
+                            && !BusyBoardsOn(*m_devices, SyncManager(), m_device, false).empty();
+    // Otherwise the sync device's output is free for another board.
+    if (CVltHub6Mgr* manager = SyncManager(); manager && !keepsClock)
         manager->DetachDevice(m_device);
     StopAcquisitionThread();
     // Its completion will never come: the controller must not wait for it.
@@ -817,7 +830,7 @@ void CMainDoc::ReleaseDevice()
     const TQ8_HANDLE device = m_device;
     m_device = nullptr;
     if (m_devices)
-        m_devices->ReleaseDevice(device);
+        m_devices->ReleaseDevice(device, keepsClock);
     else if (m_app)
         m_app->GetWorkspace().ReleaseDevice(device);
 }
@@ -902,10 +915,28 @@ bool CMainDoc::HoldsBoards(const CMainDoc* controller) const
     return m_device && (!controller || controller->m_device);
 }
 
+void CMainDoc::ChangeFlags(uint32_t set, uint32_t clear)
+{
+    const bool wasIdle = IsIdle();
+    m_flags = (m_flags & ~clear) | set;
+    if (wasIdle != IsIdle())
+        UpdateAllViews(dochint::kBusyState, IsIdle() ? nullptr : this);
+}
+
 bool CMainDoc::StartAcquisition(CMainDoc* controller)
 {
     if (!HoldsBoards(controller))
         return false;
+    // Busy from the ask: what the board samples on is held through the
+    // questions of the start, which let other messages through.
+    ChangeFlags(docstate::kStartAsked, 0);
+    const bool started = StartAsked(controller);
+    ChangeFlags(0, docstate::kStartAsked);
+    return started;
+}
+
+bool CMainDoc::StartAsked(CMainDoc* controller)
+{
     bool joinsLoop = false;
     if (!(m_flags & docstate::kContinuous)) {
         const uint32_t operation = OperationOfDestination(controller ? controller->m_destination : m_destination);
@@ -948,7 +979,7 @@ bool CMainDoc::FinishAcquisitionStart(CMainDoc*)
             SetContinuousMode(false, false, true);
         return false;
     }
-    m_flags |= docstate::kAcquiring;
+    ChangeFlags(docstate::kAcquiring, 0);
     CAcquisitionThread::Request request;
     request.sequence = ++m_sequence;
     request.operation = m_threadOperation;
@@ -962,7 +993,7 @@ bool CMainDoc::FinishAcquisitionStart(CMainDoc*)
 bool CMainDoc::StartControlledAcquisitions()
 {
     m_controlledOutstanding.clear();
-    m_flags &= ~docstate::kControlledOutstanding;
+    ChangeFlags(0, docstate::kControlledOutstanding);
     if (!m_devices)
         return true;
     CDeviceManagerTQ8::HandleList list;
@@ -978,7 +1009,7 @@ bool CMainDoc::StartControlledAcquisitions()
         m_controlledOutstanding.insert(h);
     }
     if (!m_controlledOutstanding.empty())
-        m_flags |= docstate::kControlledOutstanding;
+        ChangeFlags(docstate::kControlledOutstanding, 0);
     return true;
 }
 
@@ -996,7 +1027,10 @@ void CMainDoc::StopAcquisition()
 {
     StopControlledAcquisitions();
     if ((m_flags & docstate::kAcquiring) && m_device) {
-        SetOperatingModeTQ8(m_device, TQ8_MODE_STANDBY);
+        // The thread runs nothing more of the operation; what already runs
+        // ends by standby.
+        m_thread->Cancel(m_sequence);
+        HoldStandby(m_sequence);
         // Tagged with the running operation: whichever of this and the
         // thread's own result comes second is dropped.
         if (IsVirtualDevice())
@@ -1005,6 +1039,17 @@ void CMainDoc::StopAcquisition()
     }
     if (m_flags & docstate::kContinuous)
         SetContinuousMode(false, false, true);
+}
+
+void CMainDoc::HoldStandby(uint64_t sequence)
+{
+    SetOperatingModeTQ8(m_device, TQ8_MODE_STANDBY);
+    if (!m_thread->MayBeStarting(sequence))
+        return;
+    QTimer::singleShot(kStandbyHoldMs, this, [this, sequence] {
+        if (m_device && m_thread->MayBeStarting(sequence))
+            HoldStandby(sequence);
+    });
 }
 
 intptr_t CMainDoc::OnAppMessage(unsigned msg, uintptr_t wParam, intptr_t lParam)
@@ -1029,7 +1074,7 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
         // recording or acquisition) never started ours: the stop ends only
         // what this start began, and leaves that work running.
         if (result == TQ8_ERR_BUSY)
-            m_flags &= ~docstate::kAcquiring;
+            ChangeFlags(0, docstate::kAcquiring);
         // Otherwise the stop runs while 0x1 is still set, so the failed board goes to standby.
         if (controller) {
             // The controller's own operation may have ended well already: the group did not.
@@ -1037,32 +1082,35 @@ void CMainDoc::OnAcquisitionDone(uintptr_t wParam, intptr_t lParam)
             controller->StopAcquisition();
         } else
             StopAcquisition();
-        m_flags &= ~docstate::kAcquiring;
+        ChangeFlags(0, docstate::kAcquiring);
         SetAcquisitionActive(false);
         errno = m_thread->GetLastError();
         ShowAcquisitionError(result);
     } else {
-        m_flags &= ~docstate::kAcquiring;
+        ChangeFlags(0, docstate::kAcquiring);
         if (!(m_flags & docstate::kControlledOutstanding) && !continuous)
             SetAcquisitionActive(false);
-        if (result == TQ8_ERR_CANCELLED || m_completedSequence == m_failedGroupSequence) {
+        // A group that a controlled board's failure ended is not complete;
+        // what this board acquired is plotted all the same.
+        const bool groupFailed = m_completedSequence == m_failedGroupSequence;
+        if (result == TQ8_ERR_CANCELLED || groupFailed) {
             std::wstring text = L"Acquisition cancelled";
             if (continuous) {
                 SetContinuousMode(false, false, true);
                 text = L"Continuous acquisition mode cancelled";
             }
             ShowStatusText(text, kStatusMs);
-        } else {
-            OnAcquisitionSucceeded(result, continuous);
         }
+        if (result != TQ8_ERR_CANCELLED)
+            OnAcquisitionSucceeded(result, continuous || groupFailed);
     }
     if (controller)
         controller->OnControlledAcquisitionDone(m_device);
 }
 
-void CMainDoc::OnAcquisitionSucceeded(int32_t, bool continuous)
+void CMainDoc::OnAcquisitionSucceeded(int32_t, bool quiet)
 {
-    if (!continuous)
+    if (!quiet)
         ShowStatusText((m_threadSampleCount == 0 ? L"Transfer" : L"Acquisition") + CompletionTime(), kStatusMs);
     if ((m_flags & docstate::kNoPlot) || m_threadOperation != CAcquisitionThread::kOpAcquireToBoardRam)
         return;
@@ -1081,7 +1129,7 @@ void CMainDoc::OnControlledAcquisitionDone(TQ8_HANDLE device)
 {
     if (m_controlledOutstanding.erase(device) == 0 || !m_controlledOutstanding.empty())
         return;
-    m_flags &= ~docstate::kControlledOutstanding;
+    ChangeFlags(0, docstate::kControlledOutstanding);
     if (!(m_flags & (docstate::kAcquiring | docstate::kContinuous)))
         SetAcquisitionActive(false);
 }
@@ -1090,7 +1138,7 @@ void CMainDoc::SetContinuousMode(bool on, bool updateCheckBox, bool post)
 {
     SetAcquisitionActive(on);
     if (!on) {
-        m_flags &= ~docstate::kContinuous;
+        ChangeFlags(0, docstate::kContinuous);
         EndControlledContinuousMode(post);
     }
     if (updateCheckBox && !IsControlled())
@@ -1105,7 +1153,7 @@ void CMainDoc::EnterContinuousMode()
     SetAcquisitionActive(true);
     if (!IsControlled())
         SetAcquireContinuouslyChecked(true);
-    m_flags |= docstate::kContinuous;
+    ChangeFlags(docstate::kContinuous, 0);
 }
 
 void CMainDoc::TellMainFrameContinuous(bool on, bool post)
@@ -1152,7 +1200,7 @@ bool CMainDoc::IsReadyForNextContinuous() const
 void CMainDoc::ShowAcquisitionError(int32_t code)
 {
     std::wstring text;
-    FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, m_device);
+    FormatDeviceErrorText(text, code, kAcquisitionErrorPrefix, nullptr);
     ShowBox(text + BoardInUseNote(code), MB_ICONERROR);
 }
 
@@ -1537,22 +1585,36 @@ int32_t CMainDoc::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double 
     return SetExternalClockRateTQ8(board, rate);
 }
 
-// A slave on its master's clock records or acquires at the rate it started
-// with: the master keeps that clock until the slave is idle.
-std::wstring CMainDoc::SlaveClockRefusal(double adcRate, const wchar_t* separator) const
+BoardClock CMainDoc::Clock() const
 {
-    double now = 0.0;
-    if (!m_devices || (GetActualAdcAcqRateTQ8(m_device, &now) == 0 && now == adcRate))
-        return {};
-    return BusyBoardsText(*m_devices, BusyBoardsOn(*m_devices, SyncManager(), m_device, false), separator);
+    return BoardClockOf(SyncManager(), m_device);
 }
 
-bool CMainDoc::RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const
+BoardClock CMainDoc::ResynchronisedClock() const
 {
-    const std::wstring refused = SlaveClockRefusal(adcRate);
+    return ResynchronisedClockOf(SyncManager(), m_device);
+}
+
+std::wstring CMainDoc::ClockChangeRefusal(const BoardClock& after, const wchar_t* separator) const
+{
+    return m_devices ? ::ClockChangeRefusal(*m_devices, SyncManager(), m_device, after, separator) : std::wstring();
+}
+
+bool CMainDoc::RefuseClockChange(const BoardClock& after, const wchar_t* prefix) const
+{
+    const std::wstring refused = ClockChangeRefusal(after);
     if (!refused.empty())
         vlt::ShowMessageBox(prefix + refused, MB_ICONERROR);
     return !refused.empty();
+}
+
+std::wstring CMainDoc::RecordingBoardsOnItsClock() const
+{
+    if (!m_devices)
+        return {};
+    CDeviceManagerTQ8::HandleList boards = BusyBoardsOn(*m_devices, SyncManager(), m_device, false);
+    std::erase_if(boards, [this](TQ8_HANDLE h) { return !DocumentOf(h)->IsRecording(); });
+    return BusyBoardsText(*m_devices, boards, L"\n");
 }
 
 void CMainDoc::WriteWorkspaceState(std::string& out) const
@@ -1728,7 +1790,7 @@ bool CMainDoc::StartFirmwareUpload(const std::wstring& path, bool fromCommandLin
         return false;
     }
     // New firmware reprograms the clock a busy slave samples on.
-    if (RefuseSlaveClockChange(std::nan(""), L"Firmware upload failed: "))
+    if (RefuseClockChange(ResynchronisedClock(), L"Firmware upload failed: "))
         return false;
     m_flags = fromCommandLine ? (m_flags | docstate::kFirmwareFromCommandLine)
                               : (m_flags & ~docstate::kFirmwareFromCommandLine);
@@ -1822,6 +1884,16 @@ bool CMainDoc::CreateRecordingSession(CRecParamsManager& manager, CRecParamsMana
         ShowDeviceErrorBox(TQ8_ERR_BUSY, L"Cannot ready recording: ", m_device);
         return false;
     }
+    // Busy from the ask, until the session is armed or ended.
+    ChangeFlags(docstate::kStartAsked, 0);
+    if (OpenRecordingSession(manager, params))
+        return true;
+    ChangeFlags(0, docstate::kStartAsked);
+    return false;
+}
+
+bool CMainDoc::OpenRecordingSession(CRecParamsManager& manager, CRecParamsManager::CDevState& params)
+{
     if (!params.RecParams.DestFileOpts.NamesADestination()) {
         vlt::ShowMessageBox(ErrorBoxNamePrefix(m_device)
                                 + L"Failed to create recording session: no destination file is given. Select the "
@@ -1879,6 +1951,7 @@ bool CMainDoc::ArmRecordingSession()
     if (result != 0) {
         DeleteRecordingSessionTQ8(m_session);
         m_session = nullptr;
+        ChangeFlags(0, docstate::kStartAsked);
         PutBackBoardSource();
         std::wstring text;
         FormatDeviceErrorText(text, result, L"Failed to arm recording thread: ", m_device);
@@ -1886,7 +1959,7 @@ bool CMainDoc::ArmRecordingSession()
         return false;
     }
     m_sessionTookSource = false; // the recording has the board now
-    m_flags |= docstate::kRecording;
+    ChangeFlags(docstate::kRecording, docstate::kStartAsked);
     UpdateAllViews(dochint::kAcquisitionState, this);
     return true;
 }
@@ -1908,10 +1981,10 @@ bool CMainDoc::EndRecordingSession(uint32_t* outFlags, TQ8_REC_SESSION_PROGRESS*
         m_session = nullptr;
     }
     PutBackBoardSource(); // of a session that never armed
-    if (m_flags & docstate::kRecording) {
-        m_flags &= ~docstate::kRecording;
+    const bool recorded = m_flags & docstate::kRecording;
+    ChangeFlags(0, docstate::kRecording | docstate::kStartAsked);
+    if (recorded)
         UpdateAllViews(dochint::kAcquisitionState);
-    }
     return true;
 }
 

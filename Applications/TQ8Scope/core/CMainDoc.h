@@ -29,6 +29,7 @@ class CDeviceManagerTQ8;
 class CMainApp;
 class CMainFrame;
 class CVltHub6Mgr;
+struct BoardClock;
 struct IVltHUB6;
 class IActionForm;
 class IDataForm;
@@ -62,7 +63,7 @@ public:
     void OnAppNotify(IBoardDocument* sender, int type, void* object) override;
     bool GetCommandState(unsigned id, bool& enabled, bool& checked) const override;
     bool OnCommand(unsigned id) override;
-    std::wstring BusyBoardsOnItsClock() const override { return SlaveClockRefusal(std::nan("")); }
+    std::wstring RecordingBoardsOnItsClock() const override;
 
     // ---- Views and forms (each registers itself when it is created)
     void AddView(IDocView* view);
@@ -195,14 +196,17 @@ public:
     // The same for a board that may have no document (doc null): nothing
     // then keeps a unit's rate on it, as it has no binding of its own.
     static int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept = nullptr);
-    // While a board that samples on this board's clock (a slave on "Slave #1",
-    // "Slave #2") records or acquires, a change that would move that clock,
-    // or reprogram the board, is refused: the busy boards, each with the
-    // reason, after separator; empty when the board's ADC may go to adcRate
-    // (NaN: a change whose clock is known only once it is made).
-    std::wstring SlaveClockRefusal(double adcRate, const wchar_t* separator = L"\n") const;
+    // The board's clock as one record, now and after a synchronisation (a
+    // reprogramming of the board counts as one).
+    BoardClock Clock() const;
+    BoardClock ResynchronisedClock() const;
+    // While the board, or a board that samples on its clock (a slave on
+    // "Slave #1", "Slave #2"), records or acquires, the clock stays as it is:
+    // a change to after is refused. The busy boards, each with the reason,
+    // after separator; empty when after is the clock now or none is busy.
+    std::wstring ClockChangeRefusal(const BoardClock& after, const wchar_t* separator = L"\n") const;
     // The same, said in a box after prefix; true when refused.
-    bool RefuseSlaveClockChange(double adcRate, const wchar_t* prefix) const;
+    bool RefuseClockChange(const BoardClock& after, const wchar_t* prefix) const;
 
     // ---- Workspace state
     void WriteWorkspaceState(std::string& out) const;
@@ -225,9 +229,9 @@ public:
     // 1 loaded, 0 cancelled by the user or refused for a master's recording
     // slave (said in a box), -1 failed.
     int LoadSettings(const std::wstring& path);
-    // TQ8_ERR_BUSY, with refused (when given) set to SlaveClockRefusal's
-    // text, when the copy would move the clock this master passes to a
-    // slave that records or acquires.
+    // TQ8_ERR_BUSY, with refused (when given) set to ClockChangeRefusal's
+    // text, when the copy would change the clock of this board while a board
+    // on it records or acquires.
     int32_t CopySettingsFrom(CMainDoc& other, std::wstring* refused = nullptr);
     void CopySettingsToDevices(bool all);
     void OnCopySettingsFrom();
@@ -347,6 +351,14 @@ private:
     };
 
     void AttachDevice();
+    // Sets and clears state flags; a change between idle and busy tells the
+    // views (dochint::kBusyState).
+    void ChangeFlags(uint32_t set, uint32_t clear);
+    bool StartAsked(CMainDoc* controller);
+    bool OpenRecordingSession(CRecParamsManager& manager, CRecParamsManager::CDevState& params);
+    // Standby, and again while the stopped operation may be on its way into
+    // the library (a standby before the board starts does not end it).
+    void HoldStandby(uint64_t sequence);
     // Controller and controlled flags from the device manager's relations.
     void ReadControllerRoles();
     // The library's refusal of a settings file, with the file's own reason

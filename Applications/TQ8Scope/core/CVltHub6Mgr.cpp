@@ -74,18 +74,31 @@ int32_t GiveRate(CMainDoc* doc, TQ8_HANDLE board, double rate)
     return CMainDoc::GiveExternalClockRate(doc, board, rate);
 }
 
-// The boards that record or acquire on any of the boards' clocks (the boards
-// themselves included), one line each; empty when none does.
-std::wstring BusyBoardsTextOn(const CVltHub6Mgr* manager, const CDeviceManagerTQ8::HandleList& boards)
+// A board on "External clock" that leaves its unit's output, or comes onto
+// a unit's, changes its clock: refused while it or a board on its clock
+// records or acquires. The busy boards, one line each; empty when none is.
+std::wstring BindingRefusals(const CVltHub6Mgr* manager, const CDeviceManagerTQ8::HandleList& leaving,
+                             TQ8_HANDLE coming, const CVltHub6Mgr::CSyncInst* unit)
 {
     const CDeviceManagerTQ8* devices = manager->GetDeviceManager();
     if (!devices)
         return {};
     CDeviceManagerTQ8::HandleList busy;
-    for (TQ8_HANDLE board : boards)
-        for (TQ8_HANDLE b : BusyBoardsOn(*devices, manager, board, true))
+    const auto add = [&](TQ8_HANDLE board, const CVltHub6Mgr::CSyncInst* onto) {
+        if (!board)
+            return;
+        BoardClock after = BoardClockOf(manager, board);
+        onto = after.source == TQ8_CLOCK_EXTERNAL ? onto : nullptr;
+        after.unit = onto ? onto->GetId() : 0;
+        if (onto && onto->GetObject())
+            onto->GetObject()->GetDeviceClockRate(&after.external);
+        for (TQ8_HANDLE b : BusyBoardsAgainst(*devices, manager, board, after))
             if (std::find(busy.begin(), busy.end(), b) == busy.end())
                 busy.push_back(b);
+    };
+    for (TQ8_HANDLE board : leaving)
+        add(board, nullptr);
+    add(coming, unit);
     return BusyBoardsText(*devices, busy, L"\n");
 }
 
@@ -318,10 +331,10 @@ bool CVltHub6Mgr::CSyncInst::SetOutputDevice(int index, TQ8_HANDLE handle)
         return false;
     if (m_outputs[index] == handle)
         return true;
-    // A board that records or acquires keeps what it samples on: neither it
-    // nor a master it samples on is bound or unbound meanwhile.
+    // A board that records or acquires keeps what it samples on: the board
+    // leaving the output and the one coming onto it.
     if (m_manager) {
-        if (std::wstring busy = BusyBoardsTextOn(m_manager, {m_outputs[index], handle}); !busy.empty()) {
+        if (std::wstring busy = BindingRefusals(m_manager, {m_outputs[index]}, handle, this); !busy.empty()) {
             m_manager->m_lastError = std::move(busy);
             return false;
         }
@@ -363,16 +376,6 @@ bool CVltHub6Mgr::CSyncInst::PutOnOutput(int index, TQ8_HANDLE handle)
 // that cannot run at it is not bound; the manager's last error says why.
 bool CVltHub6Mgr::CSyncInst::TakeRate(TQ8_HANDLE board)
 {
-    // A master bound on its "External clock" passes the unit's clock on: a
-    // slave that records keeps the clock it records at.
-    double rate = 0.0;
-    const CMainDoc* doc = DocumentOf(board);
-    if (doc && m_manager && m_object && SUCCEEDED(m_object->GetDeviceClockRate(&rate))
-        && GetAdcClockSourceTQ8(board, 1) == TQ8_CLOCK_EXTERNAL)
-        if (std::wstring refused = doc->SlaveClockRefusal(UnitAdcRate(board, rate)); !refused.empty()) {
-            m_manager->m_lastError = std::move(refused);
-            return false;
-        }
     const int32_t rc = TakeClock(board);
     if (rc != 0 && m_manager) {
         m_manager->m_lastError.clear();
@@ -680,7 +683,7 @@ bool CVltHub6Mgr::RemoveInstance(int32_t id)
     // them, records or acquires.
     if (const CSyncInst* inst = FindInstance(id)) {
         const CDeviceManagerTQ8::HandleList outputs(std::begin(inst->m_outputs), std::end(inst->m_outputs));
-        if (std::wstring busy = BusyBoardsTextOn(this, outputs); !busy.empty()) {
+        if (std::wstring busy = BindingRefusals(this, outputs, nullptr, nullptr); !busy.empty()) {
             m_lastError = std::move(busy);
             return false;
         }

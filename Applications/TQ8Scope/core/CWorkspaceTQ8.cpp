@@ -756,8 +756,9 @@ void CWorkspaceTQ8::SynchronizeMasters()
             addError(rc, L"Failed to set master's clock rate: ", master);
             continue;
         }
+        // The slaves take the rate the master's ADC runs at, after its dividers.
         for (TQ8_HANDLE slave : slaves)
-            if (int32_t src = m_devices->GiveExternalClockRate(slave, rate); src != TQ8_OK)
+            if (int32_t src = m_devices->GiveMastersClock(slave, master); src != TQ8_OK)
                 addError(src, L"Failed to set slave's external clock rate: ", slave);
         if (int32_t src = SynchronizeAdcsTQ8(master); src != TQ8_OK)
             addError(src, L"Failed to synchronize all ADCS: ", master);
@@ -990,11 +991,15 @@ int32_t CWorkspaceTQ8::GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, do
     return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
 }
 
+bool CWorkspaceTQ8::IsDocumentBusy(CMainDoc* doc)
+{
+    return doc && !doc->IsIdle();
+}
+
 void CWorkspaceTQ8::UpdateDocumentViews(CMainDoc* doc, int hint)
 {
-    // The manager sends only the relations hint.
-    if (doc && hint == dochint::kRelationsChanged)
-        doc->NotifyRelationsChanged();
+    if (doc)
+        doc->UpdateAllViews(hint);
 }
 
 void CWorkspaceTQ8::RefreshRecordingWindow()

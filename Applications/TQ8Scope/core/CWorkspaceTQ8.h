@@ -83,6 +83,7 @@ public:
     void RefreshControllerFlag(CMainDoc* doc) override;
     void SetDocumentControlled(CMainDoc* doc, TQ8_HANDLE controller) override;
     int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) override;
+    bool IsDocumentBusy(CMainDoc* doc) override;
     void UpdateDocumentViews(CMainDoc* doc, int hint) override;
     void NotifyAllDocuments(int type) override;
     void SetWorkspaceModified() override { m_modified = true; }

@@ -24,6 +24,10 @@ constexpr int kBeforeWorkspaceSave = 16;
 constexpr int kAfterWorkspaceLoad = 17;
 // Object: non-null when the board's FPGA processing is enabled.
 constexpr int kFpgaProcessing = 18;
+// The board became busy or idle for the rules that ask (from the ask of a
+// start to its end; hint 6 follows what the action form shows). Object:
+// non-null while busy.
+constexpr int kBusyState = 19;
 } // namespace dochint
 
 // Notifications from the application to every document (OnAppNotify).

@@ -11,6 +11,9 @@ constexpr uint32_t kBoardMemoryData = 0x10;      // board memory holds plottable
 constexpr uint32_t kContinuous = 0x20;           // continuous mode
 constexpr uint32_t kLimitPlotData = 0x40;        // plot only the acquired sample count
 constexpr uint32_t kFirmwareFromCommandLine = 0x80;
+// An acquisition or recording start has been asked and is not yet acquiring
+// or recording: the board is busy from the ask, through its questions.
+constexpr uint32_t kStartAsked = 0x100;
 constexpr uint32_t kController = 0x200;
 constexpr uint32_t kControlled = 0x400;
 constexpr uint32_t kControlledOutstanding = 0x800; // a controller's group is in flight
@@ -22,13 +25,13 @@ constexpr uint32_t kAlwaysForceTrigger = 0x4000; // software trigger before acqu
 constexpr uint32_t kInitial = kLimitPlotData;
 // What the hand-over of a new document and the workspace file carry (0x4040).
 constexpr uint32_t kHandOver = kLimitPlotData | kAlwaysForceTrigger;
-// Acquiring (0x821): any of these.
-constexpr uint32_t kBusy = kAcquiring | kContinuous | kControlledOutstanding;
-// Idle: none of these (0x823).
+// Acquiring (0x921): any of these.
+constexpr uint32_t kBusy = kAcquiring | kContinuous | kControlledOutstanding | kStartAsked;
+// Idle: none of these (0x923).
 constexpr uint32_t kNotIdle = kBusy | kRecording;
 // The arbiter lets the plot read board memory when, of these (0x13), only
 // kBoardMemoryData is set.
 constexpr uint32_t kPlotReadMask = kAcquiring | kRecording | kBoardMemoryData;
 
-static_assert(kHandOver == 0x4040 && kBusy == 0x821 && kNotIdle == 0x823 && kPlotReadMask == 0x13);
+static_assert(kHandOver == 0x4040 && kBusy == 0x921 && kNotIdle == 0x923 && kPlotReadMask == 0x13);
 } // namespace docstate

@@ -51,10 +51,10 @@ public:
         return false;
     }
 
-    // The other boards that sample on this board's clock and record or
-    // acquire, each named with the reason; empty when none does. Its window
-    // stays open meanwhile, as the board's relations go with it.
-    virtual std::wstring BusyBoardsOnItsClock() const { return {}; }
+    // The other boards that sample on this board's clock and record, each
+    // named with the reason; empty when none does. Its window stays open
+    // meanwhile, as a recording board's own does.
+    virtual std::wstring RecordingBoardsOnItsClock() const { return {}; }
 
     bool IsRecording() const { return GetStateFlags() & docstate::kRecording; }
     bool IsIdle() const { return !(GetStateFlags() & docstate::kNotIdle); }

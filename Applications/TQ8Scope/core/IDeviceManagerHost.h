@@ -23,6 +23,8 @@ public:
     // CMainDoc::GiveExternalClockRate on the board and its document (null
     // for a board without one).
     virtual int32_t GiveExternalClockRate(CMainDoc* doc, TQ8_HANDLE board, double rate, std::wstring* kept) = 0;
+    // The document's board records or acquires (from the ask of its start).
+    virtual bool IsDocumentBusy(CMainDoc* doc) = 0;
     // The document updates all its views with the hint.
     virtual void UpdateDocumentViews(CMainDoc* doc, int hint) = 0;
     // CMainApp::NotifyAllDocuments (appnotify::...).

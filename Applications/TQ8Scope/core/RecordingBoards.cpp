@@ -12,14 +12,21 @@
 namespace {
 constexpr wchar_t kRecordingText[] = L"this device is currently in a data recording";
 
-bool IsBusy(const CDeviceManagerTQ8& devices, TQ8_HANDLE board)
+// The boards with a document that record or acquire and whose clock set holds.
+template <typename Holds>
+CDeviceManagerTQ8::HandleList BusyBoardsWhose(const CDeviceManagerTQ8& devices, const CVltHub6Mgr* units,
+                                              Holds holds)
 {
-    const CMainDoc* doc = devices.GetDocument(board);
-    return doc && (doc->IsRecording() || doc->IsAcquiring());
+    CDeviceManagerTQ8::HandleList boards, busy;
+    devices.GetDevicesWithDocument(boards);
+    for (TQ8_HANDLE board : boards)
+        if (IsBoardBusy(devices, board) && holds(ClockSetOf(devices, units, board)))
+            busy.push_back(board);
+    return busy;
 }
+} // namespace
 
-// The unit whose output holds the board; 0 for none.
-int32_t UnitOf(const CVltHub6Mgr* units, TQ8_HANDLE board)
+int32_t UnitOfBoard(const CVltHub6Mgr* units, TQ8_HANDLE board)
 {
     std::vector<int32_t> ids;
     if (units)
@@ -30,25 +37,17 @@ int32_t UnitOf(const CVltHub6Mgr* units, TQ8_HANDLE board)
     return 0;
 }
 
-// The boards with a document that record or acquire and whose clock set holds.
-template <typename Holds>
-CDeviceManagerTQ8::HandleList BusyBoardsWhose(const CDeviceManagerTQ8& devices, const CVltHub6Mgr* units,
-                                              Holds holds)
+bool IsBoardBusy(const CDeviceManagerTQ8& devices, TQ8_HANDLE board)
 {
-    CDeviceManagerTQ8::HandleList boards, busy;
-    devices.GetDevicesWithDocument(boards);
-    for (TQ8_HANDLE board : boards)
-        if (IsBusy(devices, board) && holds(ClockSetOf(devices, units, board)))
-            busy.push_back(board);
-    return busy;
+    const CMainDoc* doc = devices.GetDocument(board);
+    return doc && !doc->IsIdle();
 }
-} // namespace
 
 CDeviceManagerTQ8::HandleList TakeOutBusyBoards(const CDeviceManagerTQ8& devices, CDeviceManagerTQ8::HandleList& boards)
 {
     CDeviceManagerTQ8::HandleList taken;
     std::erase_if(boards, [&](TQ8_HANDLE board) {
-        if (!IsBusy(devices, board))
+        if (!IsBoardBusy(devices, board))
             return false;
         if (std::find(taken.begin(), taken.end(), board) == taken.end())
             taken.push_back(board);
@@ -69,7 +68,7 @@ ClockSet ClockSetOf(const CDeviceManagerTQ8& devices, const CVltHub6Mgr* units, 
             onExternal = set.master;
     }
     if (onExternal)
-        set.unit = UnitOf(units, onExternal);
+        set.unit = UnitOfBoard(units, onExternal);
     return set;
 }
 
@@ -85,6 +84,42 @@ CDeviceManagerTQ8::HandleList BusyBoardsOnUnit(const CDeviceManagerTQ8& devices,
                                                int32_t unitId)
 {
     return BusyBoardsWhose(devices, &units, [&](const ClockSet& set) { return unitId != 0 && set.unit == unitId; });
+}
+
+BoardClock BoardClockOf(const CVltHub6Mgr* units, TQ8_HANDLE board)
+{
+    BoardClock clock;
+    clock.source = GetAdcClockSourceTQ8(board, 1);
+    clock.reference = GetInternalAdcClockReferenceTQ8(board, 1);
+    clock.pllDisabled = _GetPllDisableTQ8(board, 1);
+    clock.divider1 = GetExtClockDivider1TQ8(board, 1);
+    clock.divider2 = GetExtClockDivider2TQ8(board, 1);
+    GetInternalAdcClockRateTQ8(board, &clock.internal, 1);
+    GetExternalClockRateTQ8(board, &clock.external, 1);
+    if (clock.source == TQ8_CLOCK_EXTERNAL)
+        clock.unit = UnitOfBoard(units, board);
+    return clock;
+}
+
+BoardClock ResynchronisedClockOf(const CVltHub6Mgr* units, TQ8_HANDLE board)
+{
+    BoardClock clock = BoardClockOf(units, board);
+    ++clock.synchronisations;
+    return clock;
+}
+
+CDeviceManagerTQ8::HandleList BusyBoardsAgainst(const CDeviceManagerTQ8& devices, const CVltHub6Mgr* units,
+                                                TQ8_HANDLE board, const BoardClock& after)
+{
+    if (!board || after == BoardClockOf(units, board))
+        return {};
+    return BusyBoardsOn(devices, units, board, true);
+}
+
+std::wstring ClockChangeRefusal(const CDeviceManagerTQ8& devices, const CVltHub6Mgr* units, TQ8_HANDLE board,
+                                const BoardClock& after, const wchar_t* separator)
+{
+    return BusyBoardsText(devices, BusyBoardsAgainst(devices, units, board, after), separator);
 }
 
 std::wstring BusyBoardsText(const CDeviceManagerTQ8& devices, const CDeviceManagerTQ8::HandleList& boards,

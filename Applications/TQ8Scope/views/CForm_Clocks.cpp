@@ -133,12 +133,16 @@ void CForm_Clocks::CreateControls()
     });
     connect(m_source, &QComboBox::activated, this, &CForm_Clocks::OnClockSource);
     connect(m_reference, &QComboBox::activated, this, [this] {
-        if (!RefusedForBusySlaves(kReference.failurePrefix))
+        BoardClock clock = GetDocument().Clock();
+        clock.reference = m_reference->currentIndex();
+        if (!RefusedForBusyBoards(clock, kReference.failurePrefix))
             ApplyComboSetting(m_reference, kReference);
     });
     connect(m_dividers, &QComboBox::activated, this, &CForm_Clocks::OnDividers);
     connect(pll, &QCheckBox::clicked, this, [this, pll] {
-        if (!RefusedForBusySlaves(kPllDisable.failurePrefix))
+        BoardClock clock = GetDocument().Clock();
+        clock.pllDisabled = pll->isChecked() ? 1 : 0;
+        if (!RefusedForBusyBoards(clock, kPllDisable.failurePrefix))
             ApplyCheckSetting(pll, kPllDisable);
     });
     connect(dcm, &QCheckBox::clicked, this, [this, dcm] { ApplyCheckSetting(dcm, kDcmOverride); });
@@ -220,8 +224,9 @@ void CForm_Clocks::OnDocumentUpdate(IDocView*, int hint, void* object)
     case dochint::kRelationsChanged:
     case dochint::kBoardSettings:
     case dochint::kClock: Refresh(); break;
-    case dochint::kAcquisitionState: {
-        m_busy = object != nullptr;
+    case dochint::kAcquisitionState:
+    case dochint::kBusyState: {
+        m_busy = object != nullptr || !GetDocument().IsIdle();
         const int32_t source = GetAdcClockSourceTQ8(GetDeviceHandle(), 1);
         // A slave clocked by its master keeps its source.
         const bool slaveSource = m_source->count() > 2 && (source == TQ8_CLOCK_SLAVE1 || source == TQ8_CLOCK_SLAVE2);
@@ -260,8 +265,13 @@ void CForm_Clocks::OnClockSource()
     const TQ8_HANDLE device = GetDeviceHandle();
     const int source = m_source->currentIndex();
     const int32_t previous = GetAdcClockSourceTQ8(device, 1);
-    ClockSettings clock = CurrentClock();
+    BoardClock clock = GetDocument().Clock();
     clock.source = source;
+    // Onto "External clock" a bound board takes its unit's clock.
+    const CVltHub6Mgr::CSyncInst* unit = source == TQ8_CLOCK_EXTERNAL ? SyncUnit() : nullptr;
+    clock.unit = unit ? unit->GetId() : 0;
+    if (unit && unit->GetObject())
+        unit->GetObject()->GetDeviceClockRate(&clock.external);
     if (RefusedForSlaves(clock, kSourceFailure)) {
         RefreshScope refreshing(*this);
         m_source->setCurrentIndex(previous);
@@ -302,7 +312,7 @@ void CForm_Clocks::OnInternalRateKillFocus()
     GetInternalAdcClockRateTQ8(device, &current, 1);
     if (KeepsRate(m_internalRate, kEditingInternalRate, typed, current))
         return;
-    ClockSettings clock = CurrentClock();
+    BoardClock clock = GetDocument().Clock();
     clock.internal = typed;
     if (TypedRateRefusedForSlaves(clock, kInternalRateFailure, m_internalRate, kEditingInternalRate, current))
         return;
@@ -344,7 +354,7 @@ void CForm_Clocks::OnExternalRateKillFocus()
     GetExternalClockRateTQ8(device, &current, 1);
     if (KeepsRate(m_externalRate, kEditingExternalRate, typed, current))
         return;
-    ClockSettings clock = CurrentClock();
+    BoardClock clock = GetDocument().Clock();
     clock.external = typed;
     if (TypedRateRefusedForSlaves(clock, kExternalRateFailure, m_externalRate, kEditingExternalRate, current))
         return;
@@ -457,7 +467,7 @@ void CForm_Clocks::OnDividers()
     const auto div1 = int32_t(clocksform::Divider1(packed));
     const auto div2 = int32_t(clocksform::Divider2(packed));
     const TQ8_HANDLE device = GetDeviceHandle();
-    ClockSettings clock = CurrentClock();
+    BoardClock clock = GetDocument().Clock();
     clock.divider1 = div1;
     clock.divider2 = div2;
     const bool refused = RefusedForSlaves(clock, kDividersFailure);
@@ -486,27 +496,12 @@ int32_t CForm_Clocks::SyncClockRefusal(int32_t source, int32_t divider1, int32_t
     return inst ? inst->ClockRefusal(GetDeviceHandle(), source, divider1, divider2) : 0;
 }
 
-CForm_Clocks::ClockSettings CForm_Clocks::CurrentClock() const
+bool CForm_Clocks::RefusedForSlaves(const BoardClock& clock, const wchar_t* prefix) const
 {
-    const TQ8_HANDLE device = GetDeviceHandle();
-    ClockSettings clock;
-    clock.source = GetAdcClockSourceTQ8(device, 1);
-    GetInternalAdcClockRateTQ8(device, &clock.internal, 1);
-    const CVltHub6Mgr::CSyncInst* unit = SyncUnit();
-    if (!unit || !unit->GetObject() || FAILED(unit->GetObject()->GetDeviceClockRate(&clock.external)))
-        GetExternalClockRateTQ8(device, &clock.external, 1);
-    clock.divider1 = GetExtClockDivider1TQ8(device, 1);
-    clock.divider2 = GetExtClockDivider2TQ8(device, 1);
-    return clock;
+    return GetDocument().RefuseClockChange(clock, prefix);
 }
 
-bool CForm_Clocks::RefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix) const
-{
-    return GetDocument().RefuseSlaveClockChange(
-        tq8::AdcRateMHz(clock.source, clock.internal, clock.external, clock.divider1, clock.divider2), prefix);
-}
-
-bool CForm_Clocks::TypedRateRefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix, QLineEdit* edit,
+bool CForm_Clocks::TypedRateRefusedForSlaves(const BoardClock& clock, const wchar_t* prefix, QLineEdit* edit,
                                              uint32_t editingBit, double current)
 {
     if (!RefusedForSlaves(clock, prefix))
@@ -529,9 +524,9 @@ const CVltHub6Mgr::CSyncInst* CForm_Clocks::SyncUnit() const
     return manager ? manager->FindInstance(doc.GetSyncDeviceId()) : nullptr;
 }
 
-bool CForm_Clocks::RefusedForBusySlaves(const wchar_t* prefix)
+bool CForm_Clocks::RefusedForBusyBoards(const BoardClock& clock, const wchar_t* prefix)
 {
-    if (!GetDocument().RefuseSlaveClockChange(std::nan(""), prefix))
+    if (!GetDocument().RefuseClockChange(clock, prefix))
         return false;
     Refresh();
     return true;
@@ -539,7 +534,7 @@ bool CForm_Clocks::RefusedForBusySlaves(const wchar_t* prefix)
 
 void CForm_Clocks::OnResetDcms()
 {
-    if (RefusedForBusySlaves(kResetDcmsFailure))
+    if (RefusedForBusyBoards(GetDocument().ResynchronisedClock(), kResetDcmsFailure))
         return;
     if (CheckResult(SyncFirmwareToAdcClockTQ8(GetDeviceHandle(), 1), kResetDcmsFailure, true))
         ShowStatus(L"DCMs reset");

@@ -7,6 +7,7 @@
 
 #include "CSettingFormView.h"
 #include "CVltHub6Mgr.h"
+#include "RecordingBoards.h"
 
 class QComboBox;
 class QLineEdit;
@@ -87,25 +88,14 @@ private:
     // The unit whose clock the board is bound to, or null.
     const CVltHub6Mgr::CSyncInst* SyncUnit() const;
     void OnMasterClock(TQ8_HANDLE master);
-    // What sets the board's ADC clock; external is the unit's rate when the
-    // board is bound to one.
-    struct ClockSettings {
-        int32_t source = 0;
-        double internal = 0.0;
-        double external = 0.0;
-        int32_t divider1 = 1;
-        int32_t divider2 = 1;
-    };
-    ClockSettings CurrentClock() const;
-    // True, with the box shown, when the clock the settings give would move
-    // the one this master passes to a slave that records.
-    bool RefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix) const;
-    // The reference, the PLL and the DCMs reprogram the clock that busy
-    // slaves sample on: refused in a box after prefix, the page put back.
-    bool RefusedForBusySlaves(const wchar_t* prefix);
+    // True, with the box shown, when the board's clock would change while
+    // it or a slave on it records or acquires.
+    bool RefusedForSlaves(const BoardClock& clock, const wchar_t* prefix) const;
+    // The same, with the page put back.
+    bool RefusedForBusyBoards(const BoardClock& clock, const wchar_t* prefix);
     // The same for a typed rate; a refused one gives the field its current
     // rate back and ends the editing text.
-    bool TypedRateRefusedForSlaves(const ClockSettings& clock, const wchar_t* prefix, QLineEdit* edit,
+    bool TypedRateRefusedForSlaves(const BoardClock& clock, const wchar_t* prefix, QLineEdit* edit,
                                    uint32_t editingBit, double current);
 
     QComboBox* m_source = nullptr;

@@ -1,5 +1,7 @@
 #include "CForm_Data.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 #include "FormControls.h"
 #include "IScopeView.h"
 #include "MessageBox.h"
+#include "RecordingBoards.h"
 #include "ValueFormat.h"
 
 namespace {
@@ -308,13 +311,11 @@ void CForm_Data::OnActiveChannels()
     const auto selection = int32_t(data.toLongLong());
     const bool wasInterleaved = GetAdcInterleaveEnableTQ8(device, 1) > 0;
     // Interleaving raises a synthesizer below its minimum to it: on a
-    // master, the clock a recording slave gets would move.
-    double internal = 0.0;
-    const bool raises = dataform::IsInterleavedSelection(selection)
-                        && GetAdcClockSourceTQ8(device, 1) == TQ8_CLOCK_INTERNAL
-                        && GetInternalAdcClockRateTQ8(device, &internal, 1) == 0
-                        && internal < tq8::kMinInterleavedRateMHz;
-    if ((raises && GetDocument().RefuseSlaveClockChange(tq8::kMinInterleavedRateMHz, kChannelsFailure))
+    // master, the clock a busy slave gets would move.
+    BoardClock clock = GetDocument().Clock();
+    if (dataform::IsInterleavedSelection(selection) && clock.source == TQ8_CLOCK_INTERNAL)
+        clock.internal = std::max(clock.internal, tq8::kMinInterleavedRateMHz);
+    if (GetDocument().RefuseClockChange(clock, kChannelsFailure)
         || !CheckResult(SetActiveChannelsTQ8(device, selection), kChannelsFailure)) {
         RefreshScope refreshing(*this);
         SelectComboItemByData(m_channels, uint64_t(GetActiveChannelsTQ8(device, 1)));
@@ -411,13 +412,21 @@ void CForm_Data::OnDocumentUpdate(IDocView*, int hint, void* object)
     switch (hint) {
     case dochint::kRelationsChanged: FillMasterList(); break;
     case dochint::kAcquisitionState:
-        for (QWidget* w : {static_cast<QWidget*>(m_master), static_cast<QWidget*>(m_channels),
-                           static_cast<QWidget*>(m_startSample), static_cast<QWidget*>(m_sampleCount)})
-            w->setEnabled(object == nullptr);
+    case dochint::kBusyState: {
+        const bool idle = object == nullptr && GetDocument().IsIdle();
+        m_master->setEnabled(idle);
+        m_channels->setEnabled(idle);
+        // The region is what a start reads (and points at when it is
+        // wrong): it follows what the action form shows.
+        if (hint == dochint::kAcquisitionState) {
+            m_startSample->setEnabled(object == nullptr);
+            m_sampleCount->setEnabled(object == nullptr);
+        }
         // Only a slave chooses its master.
-        if (!object)
+        if (idle)
             ShowMasterSlaveTexts();
         break;
+    }
     case dochint::kBoardSettings: Refresh(); break;
     case dochint::kAcquisitionRegion: {
         RefreshScope refreshing(*this);

@@ -167,8 +167,9 @@ void CForm_DcOffset::OnDocumentUpdate(IDocView*, int hint, void* object)
 {
     switch (hint) {
     case dochint::kAcquisitionState:
+    case dochint::kBusyState:
         for (int ch = 0; ch < kChannels; ++ch)
-            Item(kCenterId + ch)->setEnabled(object == nullptr);
+            Item(kCenterId + ch)->setEnabled(object == nullptr && GetDocument().IsIdle());
         break;
     case dochint::kBoardSettings: Refresh(); break;
     case dochint::kBeforeWorkspaceSave: StoreWorkspaceState(); break;

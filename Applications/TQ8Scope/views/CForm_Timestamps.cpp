@@ -246,12 +246,15 @@ void CForm_Timestamps::OnDocumentUpdate(IDocView*, int hint, void* object)
 {
     switch (hint) {
     case dochint::kAcquisitionState:
+    case dochint::kBusyState: {
+        const bool idle = object == nullptr && GetDocument().IsIdle();
         for (QWidget* w : {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_destination), Item(kSaveNowId),
                            static_cast<QWidget*>(m_asText)})
-            w->setEnabled(object == nullptr);
-        if (!object)
+            w->setEnabled(idle);
+        if (idle)
             ApplySaveNowRule();
         break;
+    }
     case dochint::kBoardSettings: SelectModes(); break;
     case dochint::kBeforeWorkspaceSave: StoreWorkspaceState(); break;
     case dochint::kAfterWorkspaceLoad: RestoreWorkspaceState(); break;

@@ -196,8 +196,8 @@ void CForm_Trig::OnTriggerMode()
 
 void CForm_Trig::OnDocumentUpdate(IDocView*, int hint, void* object)
 {
-    if (hint == dochint::kAcquisitionState)
-        m_mode->setEnabled(object == nullptr);
+    if (hint == dochint::kAcquisitionState || hint == dochint::kBusyState)
+        m_mode->setEnabled(object == nullptr && GetDocument().IsIdle());
     else if (hint == dochint::kBoardSettings)
         Refresh();
 }

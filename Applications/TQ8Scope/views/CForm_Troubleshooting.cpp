@@ -23,6 +23,7 @@
 #include "DialogItems.h"
 #include "ErrorBeep.h"
 #include "ErrorBox.h"
+#include "RecordingBoards.h"
 #include "TextConv.h"
 
 namespace {
@@ -36,6 +37,7 @@ constexpr CSettingFormView::ChoiceSetting kDcmOverride{GetAutoDcmResetOverrideTQ
 constexpr wchar_t kWriteFailed[] = L"Failed to write device register: ";
 constexpr wchar_t kResyncFailure[] = L"Failed to resynch CG clock outputs: ";
 constexpr wchar_t kResetDcmsFailure[] = L"Failed to reset DCMs: ";
+constexpr wchar_t kSyncAdcsFailure[] = L"Failed to synchronize ADCs: ";
 constexpr uint32_t kRamBypassReg = 6;
 constexpr uint32_t kAdcSyncReg = 5;
 constexpr uint32_t kAdcSyncBit = 0x10000000;
@@ -254,15 +256,15 @@ QWidget* CForm_Troubleshooting::CreateCommandGroup()
     connect(newVirtual, &QPushButton::clicked, this, &CForm_Troubleshooting::OnNewVirtualDevice);
     connect(registerIo, &QPushButton::clicked, this, [this] { GetDocument().OnSerialDeviceRegisterIo(); });
     connect(registerCache, &QPushButton::clicked, this, [this] { GetDocument().OnViewRegisterCache(); });
-    // Both reprogram the clock that busy slaves sample on.
+    // These synchronise the clock that the board and its slaves sample on.
     connect(resync, &QPushButton::clicked, this, [this] {
-        if (GetDocument().RefuseSlaveClockChange(std::nan(""), kResyncFailure))
+        if (GetDocument().RefuseClockChange(GetDocument().ResynchronisedClock(), kResyncFailure))
             return;
         if (CheckResult(ResyncClockOutputsTQ8(GetDeviceHandle()), kResyncFailure, true))
             ShowStatus(L"CG outputs synchronized");
     });
     connect(resetDcms, &QPushButton::clicked, this, [this] {
-        if (GetDocument().RefuseSlaveClockChange(std::nan(""), kResetDcmsFailure))
+        if (GetDocument().RefuseClockChange(GetDocument().ResynchronisedClock(), kResetDcmsFailure))
             return;
         if (CheckResult(SyncFirmwareToAdcClockTQ8(GetDeviceHandle(), 1), kResetDcmsFailure, true))
             ShowStatus(L"DCMs reset");
@@ -447,11 +449,13 @@ void CForm_Troubleshooting::OnRamBypass()
 
 void CForm_Troubleshooting::OnSynchronizeAdcs()
 {
+    if (GetDocument().RefuseClockChange(GetDocument().ResynchronisedClock(), kSyncAdcsFailure))
+        return;
     // A pulse: the bit goes back down only when it went up.
     int32_t result = WriteDeviceRegTQ8(GetDeviceHandle(), kAdcSyncReg, kAdcSyncBit, kAdcSyncBit, 0, 0, 0);
     if (result == 0)
         result = WriteDeviceRegTQ8(GetDeviceHandle(), kAdcSyncReg, kAdcSyncBit, 0, 0, 0, 0);
-    if (CheckResult(result, L"Failed to synchronize ADCs: ", true))
+    if (CheckResult(result, kSyncAdcsFailure, true))
         ShowStatus(L"ADCs synchronized");
 }
 

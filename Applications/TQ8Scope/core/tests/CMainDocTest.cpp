@@ -121,7 +121,7 @@ TEST_F(MainDocTest, FailedAcquisitionShowsTheErrorAndClearsFlags)
     ASSERT_TRUE(doc.StartAcquisition(nullptr));
     ASSERT_TRUE(WaitIdle(doc));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText().rfind(ErrorBoxNamePrefix(doc.GetDeviceHandle()) + L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.LastText().rfind(L"An error occurred during acquisition: ", 0), 0u);
     EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(doc.IsIdle());
 }
@@ -133,7 +133,7 @@ TEST_F(MainDocTest, FailedDuplicateIsReportedAndALaterStartWorks)
     EXPECT_FALSE(doc.StartAcquisition(nullptr));
     EXPECT_EQ(doc.GetStateFlags(), docstate::kLimitPlotData);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText().rfind(ErrorBoxNamePrefix(doc.GetDeviceHandle()) + L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.LastText().rfind(L"An error occurred during acquisition: ", 0), 0u);
     ASSERT_TRUE(doc.StartAcquisition(nullptr));
     ASSERT_TRUE(WaitIdle(doc));
     EXPECT_EQ(doc.CountTexts(L"Acquisition complete: "), 1u);
@@ -307,24 +307,37 @@ TEST_F(MainDocTest, FailureOfAControlledBoardStopsTheGroup)
     controlled.SetStartSample(0xFFFFF000u);
     ASSERT_TRUE(controller.StartAcquisition(nullptr));
     ASSERT_TRUE(doc_test::PumpUntil([&] { return controller.IsIdle() && controlled.IsIdle(); }));
-    const std::wstring failed = ErrorBoxNamePrefix(controlled.GetDeviceHandle()) + L"An error occurred during acquisition: ";
+    const std::wstring failed = L"An error occurred during acquisition: ";
     ASSERT_GE(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text.rfind(failed, 0), 0u); // the box names the board that failed
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind(failed, 0), 0u);
     EXPECT_EQ(controller.CountTexts(L"Acquisition cancelled"), 1u);
     EXPECT_FALSE(controller.IsContinuousMode());
 
-    // The controller's own acquisition ended well before the failure was
-    // taken: the group failed all the same, nothing says it complete.
+    // A controller whose own acquisition has ended, the failure taken before
+    // its completion: the group failed all the same, nothing says it
+    // complete, and what it acquired is plotted.
     boxes.Clear();
     TQ8Sim_SetTimeFactor(doc_test::kFastTime);
-    controller.SetSampleCount(65536);
-    ASSERT_TRUE(controller.StartAcquisition(nullptr));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(doc_test::PumpUntil([&] { return controller.IsIdle() && controlled.IsIdle(); }));
+    TQ8SIM_BOARD_DESC desc;
+    TQ8Sim_DefaultBoardDesc(&desc, 5101);
+    TestDoc& board = NewLocalDoc(desc);
+    ASSERT_NO_FATAL_FAILURE(Control(board, controlled));
+    ASSERT_TRUE(board.StartAcquisition(nullptr));
+    // No message taken until the board has acquired; then only the failure.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetSamplesCompleteFlagTQ8(board.GetDeviceHandle()) != 1)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    while (controlled.GetStateFlags() & docstate::kAcquiring) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        QCoreApplication::sendPostedEvents(&controlled, QEvent::MetaCall);
+    }
+    ASSERT_TRUE(doc_test::PumpUntil([&] { return board.IsIdle(); }));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.LastText().rfind(failed, 0), 0u);
-    EXPECT_EQ(controller.CountTexts(L"Acquisition complete"), 0u);
-    EXPECT_EQ(controller.CountTexts(L"Acquisition cancelled"), 2u);
+    EXPECT_EQ(board.CountTexts(L"Acquisition complete"), 0u);
+    EXPECT_EQ(board.CountTexts(L"Acquisition cancelled"), 1u);
+    EXPECT_EQ(board.GetAcquisitionCount(), 1u);
+    EXPECT_TRUE(board.GetStateFlags() & docstate::kBoardMemoryData);
 }
 
 TEST_F(MainDocTest, PageMaskOfAFourChannelBoard)
@@ -742,7 +755,7 @@ TEST_F(MainDocContinuousTest, EndsOnAFailure)
                    [] { TQ8Sim_InjectResult("AcquireToBoardRamTQ8", TQ8_ERR_BUSY, 1); });
     ASSERT_TRUE(doc_test::PumpUntil([this] { return boxes.Count() > 0 && doc->IsIdle(); }));
     EXPECT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.LastText().rfind(ErrorBoxNamePrefix(doc->GetDeviceHandle()) + L"An error occurred during acquisition: ", 0), 0u);
+    EXPECT_EQ(boxes.LastText().rfind(L"An error occurred during acquisition: ", 0), 0u);
     EXPECT_FALSE(doc->IsContinuousMode());
 }
 

@@ -76,6 +76,7 @@ public:
     {
         return CMainDoc::GiveExternalClockRate(nullptr, board, rate, kept);
     }
+    bool IsDocumentBusy(CMainDoc*) override { return false; }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { hints[doc].push_back(hint); }
     void NotifyAllDocuments(int type) override { notifications.push_back(type); }
     void SetWorkspaceModified() override { ++modified; }

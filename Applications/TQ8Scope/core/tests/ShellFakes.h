@@ -39,7 +39,7 @@ public:
         vlt::PostAppMessage(m_app.GetMainFrame(), WM_APP + 2);
     }
     void CloseDocument() override { ++closed; }
-    std::wstring BusyBoardsOnItsClock() const override { return busyOnClock; }
+    std::wstring RecordingBoardsOnItsClock() const override { return busyOnClock; }
     void OnAppNotify(IBoardDocument*, int type, void*) override { notifications.push_back(type); }
     bool GetCommandState(unsigned id, bool& enabled, bool& checked) const override
     {

@@ -562,7 +562,7 @@ TEST_F(SharedRemoteBoardTest, AnotherComputersRefusedAcquisitionLeavesTheRecordi
     GetErrorTextString(TQ8_ERR_BUSY, busy, nullptr);
     const std::wstring inUse = L"\n\nThe board is in use by another program or computer (a recording or an "
                                L"acquisition), which goes on. Try again when it has ended.";
-    EXPECT_EQ(boxes.Boxes()[0].text, b.GetDeviceDisplayName(false) + L": An error occurred during acquisition: " + busy + inUse);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"An error occurred during acquisition: " + busy + inUse);
     EXPECT_TRUE(dlg->IsRecording());
     // Its recording too, with the server's reason.
     CRecParamsManager others;

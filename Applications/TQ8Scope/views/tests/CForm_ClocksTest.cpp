@@ -357,19 +357,21 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_EQ(GetActiveChannelsTQ8(m, 1), 0);
     EXPECT_EQ(channels->currentData().toULongLong(), 0u);
     EXPECT_EQ(boxes.Count(), 3u);
-    // What leaves the clock as it is stays allowed.
+    // What leaves the clock as it is stays allowed; another source at the same rate is another clock.
     Choose(channels, channels->findData(qulonglong(1)));
     EXPECT_EQ(GetActiveChannelsTQ8(m, 1), 1);
     ASSERT_EQ(SetExternalClockRateTQ8(m, 400.0), 0);
     Choose(source, TQ8_CLOCK_EXTERNAL);
-    EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
-    EXPECT_EQ(boxes.Count(), 3u);
-    Choose(source, TQ8_CLOCK_INTERNAL);
+    EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_INTERNAL);
+    EXPECT_EQ(boxes.Count(), 4u);
     ASSERT_EQ(SetExternalClockRateTQ8(m, 1000.0), 0);
-    // Settings copied or loaded onto the master are held to the same.
+    // Settings copied or loaded onto the master are held to the same, at the same rate too.
     FormDoc& other = NewDoc();
-    ASSERT_EQ(SetInternalAdcClockRateTQ8(other.GetDeviceHandle(), 800.0), 0);
     std::wstring why;
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(other.GetDeviceHandle(), 400.0), 0);
+    ASSERT_EQ(SetInternalAdcClockReferenceTQ8(other.GetDeviceHandle(), 1), 0);
+    EXPECT_EQ(master.CopySettingsFrom(other, &why), TQ8_ERR_BUSY);
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(other.GetDeviceHandle(), 800.0), 0);
     EXPECT_EQ(master.CopySettingsFrom(other, &why), TQ8_ERR_BUSY);
     EXPECT_EQ(why, refused);
     other.CopySettingsToDevices(true);
@@ -400,7 +402,7 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_FALSE(master.StartFirmwareUpload(file, false));
     CMainDoc::Factories() = saved;
     EXPECT_EQ(boxes.LastText(), L"Firmware upload failed: " + refused);
-    EXPECT_EQ(boxes.Count(), 10u);
+    EXPECT_EQ(boxes.Count(), 11u);
 
     ASSERT_TRUE(slave.EndRecordingSession(nullptr));
     doc_test::MainDocTest::ExpectRecordedAsTheBoardSamples(folder + L"/slave.rd8", s);
@@ -411,9 +413,9 @@ TEST_F(ClocksFormTest, AMasterKeepsItsClockWhileASlaveOnItRecords)
     EXPECT_EQ(GetAdcClockSourceTQ8(m, 1), TQ8_CLOCK_EXTERNAL);
     EXPECT_EQ(master.CopySettingsFrom(other), 0);
     EXPECT_EQ(internalRate(), 800.0);
-    Choose(Combo(form, CForm_Clocks::kReferenceId), 1);
-    EXPECT_EQ(GetInternalAdcClockReferenceTQ8(m, 1), 1);
-    EXPECT_EQ(boxes.Count(), 10u);
+    Choose(Combo(form, CForm_Clocks::kReferenceId), 0);
+    EXPECT_EQ(GetInternalAdcClockReferenceTQ8(m, 1), 0);
+    EXPECT_EQ(boxes.Count(), 11u);
 }
 
 #ifdef HUB6COM_LIBRARY_PATH
@@ -706,6 +708,7 @@ TEST_F(ClocksSyncTest, TheUnitHoldsOnlyTheBusyBoardsOnItsClock)
     ASSERT_EQ(SetAdcClockSourceTQ8(master.GetDeviceHandle(), TQ8_CLOCK_EXTERNAL), 0);
     ASSERT_EQ(SetAdcClockSourceTQ8(s, TQ8_CLOCK_SLAVE1), 0);
     ASSERT_EQ(SetExternalClockRateTQ8(s, 1000.0), 0);
+    ASSERT_EQ(SetTriggerSourceTQ8(s, 4), 0); // its acquisitions wait until stopped
     CForm_Clocks& masterForm = NewForm(master);
     CForm_Clocks slaveClocks(slave);
     slaveClocks.OnInitialUpdate();
@@ -743,8 +746,9 @@ TEST_F(ClocksSyncTest, TheUnitHoldsOnlyTheBusyBoardsOnItsClock)
     // Nor does its master leave the unit, nor the unit the workspace.
     EXPECT_FALSE(unit->SetOutputDevice(1, nullptr));
     EXPECT_EQ(sync->GetLastErrorText(), busy);
-    EXPECT_FALSE(sync->RemoveInstance(unit->GetId()));
+    ASSERT_FALSE(sync->RemoveInstance(unit->GetId()));
     EXPECT_EQ(unit->FindOutputOfDevice(master.GetDeviceHandle()), 1);
+    slave.StopAcquisition();
     ASSERT_TRUE(form_test::PumpUntil([&] { return slave.IsIdle(); }));
     slaveShows(800.0);
     Enter(Edit(masterForm, CForm_Clocks::kExternalRateId), "1200");

@@ -15,18 +15,23 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "AdcRateRule.h"
+#include "CMainFrame.h"
 #include "CFormView_Scope.h"
 #include "CForm_Action.h"
 #include "CForm_Clocks.h"
 #include "CForm_Data.h"
+#include "CForm_Troubleshooting.h"
+#include "ClocksFormRules.h"
 #include "DevMgrTestSupport.h"
 #include "DocHints.h"
 #include "FormTestSupport.h"
 #include "Hub6Library.h"
 #include "IDeviceManagerHost.h"
 #include "MainDocFixture.h"
+#include "ScopeTestSupport.h"
 #include "TextConv.h"
 #include "ValueFormat.h"
 
@@ -46,6 +51,7 @@ public:
     {
         return CMainDoc::GiveExternalClockRate(doc, board, rate, kept);
     }
+    bool IsDocumentBusy(CMainDoc* doc) override { return !doc->IsIdle(); }
     void UpdateDocumentViews(CMainDoc* doc, int hint) override { doc->UpdateAllViews(hint); }
     void NotifyAllDocuments(int) override {}
     void SetWorkspaceModified() override {}
@@ -143,7 +149,11 @@ protected:
         GetEffectiveAcqRateTQ8(h, &rate);
         return rate;
     }
-    static QString PaneRate(const Board& b) { return qobject_cast<QLabel*>(b.action->Item(CForm_Action::kRateId))->text(); }
+    static QString PaneRate(const CForm_Action& action)
+    {
+        return qobject_cast<QLabel*>(action.Item(CForm_Action::kRateId))->text();
+    }
+    static QString PaneRate(const Board& b) { return PaneRate(*b.action); }
     // The clocks page's words for a clock the ADC cannot run at; empty when none.
     static QString SaidOutOfRange(const Board& b)
     {
@@ -187,17 +197,21 @@ protected:
         int32_t source = 0;
         double actual = 0.0, effective = 0.0;
         TQ8_HANDLE master = nullptr;
-        int32_t masterSource = 0;
+        int32_t masterSource = 0, masterReference = 0, masterPll = 0;
         double masterActual = 0.0;
         int boundAt = -1, masterBoundAt = -1;
         double unitRate = 0.0;
     };
-    // The same clock, from the same boards; a master may change its source
-    // to one at the same rate.
+    // The same clock, from the same boards and the same master's clock; a
+    // binding counts on "External clock" only.
     static bool SameClock(const Sampled& a, const Sampled& b)
     {
+        const auto bound = [](int32_t source, int at) { return source == TQ8_CLOCK_EXTERNAL ? at : -1; };
         return a.source == b.source && a.actual == b.actual && a.effective == b.effective && a.master == b.master
-               && a.masterActual == b.masterActual && a.boundAt == b.boundAt && a.masterBoundAt == b.masterBoundAt
+               && a.masterSource == b.masterSource && a.masterReference == b.masterReference
+               && a.masterPll == b.masterPll && a.masterActual == b.masterActual
+               && bound(a.source, a.boundAt) == bound(b.source, b.boundAt)
+               && bound(a.masterSource, a.masterBoundAt) == bound(b.masterSource, b.masterBoundAt)
                && (a.unitRate == 0.0 || b.unitRate == 0.0 || a.unitRate == b.unitRate);
     }
     Sampled SampledNow(TQ8_HANDLE h) const
@@ -211,6 +225,8 @@ protected:
             s.master = devices->GetMaster(h);
             if (s.master) {
                 s.masterSource = GetAdcClockSourceTQ8(s.master, 1);
+                s.masterReference = GetInternalAdcClockReferenceTQ8(s.master, 1);
+                s.masterPll = _GetPllDisableTQ8(s.master, 1);
                 s.masterActual = Actual(s.master);
                 s.masterBoundAt = unit->FindOutputOfDevice(s.master);
             }
@@ -241,7 +257,9 @@ protected:
             EXPECT_TRUE(SameClock(now, it->second))
                 << "what the busy board samples on moved: source " << it->second.source << "->" << now.source
                 << ", rate " << it->second.actual << "->" << now.actual << ", master " << it->second.master << "->"
-                << now.master << " on " << it->second.masterSource << "->" << now.masterSource << " at "
+                << now.master << " on " << it->second.masterSource << "->" << now.masterSource << " ref "
+                << it->second.masterReference << "->" << now.masterReference << " pll " << it->second.masterPll << "->"
+                << now.masterPll << " at "
                 << it->second.masterActual << "->" << now.masterActual << ", output " << it->second.boundAt << "->"
                 << now.boundAt << ", master's " << it->second.masterBoundAt << "->" << now.masterBoundAt
                 << ", unit " << it->second.unitRate << "->" << now.unitRate;
@@ -251,6 +269,61 @@ protected:
 
     doc_test::Hub6Library hub6;
     ViewsHost host;
+    // The program itself, on the same local boards, saves its workspace and
+    // loads it: a loaded slave on its master's clock holds the rate the
+    // master's ADC runs at, and its pane, clocks page and time axis show it.
+    void ExpectWorkspaceRoundTrip(const std::filesystem::path& base)
+    {
+        const std::filesystem::path folder = base / ("program_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const CChildFrame::PaneFactories panes = CChildFrame::Panes();
+        const auto pages = CChildFrame::PageTable();
+        RegisterBoardWindowForms();
+        ASSERT_TRUE(scope_test::RegisterPlotLibrary());
+        {
+            vlt::MessageBoxRecorder answers;
+            answers.QueueAnswer(IDNO);
+            CMainApp program;
+            program.SetProgramFolder(folder.wstring());
+            ASSERT_TRUE(program.StartUp({}));
+            const std::wstring file = (folder / "paths.tq8ws").wstring();
+            // As File > Open does.
+            ASSERT_TRUE(program.GetWorkspace().Save(file) && program.GetWorkspace().Load(file));
+            program.AfterWorkspaceLoad();
+            for (IBoardDocument* doc : program.GetMainFrame()->GetDocuments()) {
+                const TQ8_HANDLE h = doc->GetDeviceHandle();
+                const TQ8_HANDLE master = program.GetDeviceManager()->GetMaster(h);
+                const int32_t source = GetAdcClockSourceTQ8(h, 1);
+                if (!master || (source != TQ8_CLOCK_SLAVE1 && source != TQ8_CLOCK_SLAVE2))
+                    continue;
+                SCOPED_TRACE(vlt::WideToUtf8(doc->GetTitle()) + " loaded");
+                EXPECT_EQ(Library(GetExternalClockRateTQ8, h), Actual(master)) << "not the master's ADC rate";
+                const CChildFrame* frame = program.GetMainFrame()->FindChildFrame(doc);
+                EXPECT_EQ(PaneRate(*frame->findChild<CForm_Action*>()), ToQt(FormatFrequencyMHz(Effective(h))));
+                EXPECT_EQ(frame->findChild<CForm_Clocks*>()->ItemAs<QLineEdit>(CForm_Clocks::kExternalRateId)->text(),
+                          QStringLiteral("Master: ") + ToQt(clocksform::RateText(Actual(master))));
+                EXPECT_EQ(frame->findChild<CFormView_Scope*>()->GetLabelInfo().samplingRateMHz, Effective(h));
+            }
+            program.GetMainFrame()->close();
+            program.ShutDown();
+        }
+        std::filesystem::remove_all(folder);
+        CChildFrame::Panes() = panes;
+        CChildFrame::PageTable() = pages;
+        // The program knows no unit: the unit gives its boards its clock
+        // again; and these documents learn of the rates it gave.
+        ASSERT_TRUE(unit->SetClockRate(UnitRate()));
+        for (Board& b : boards)
+            b.doc->NotifyBoardSettingsChanged();
+    }
+    // The board, or a board on its clock, records or acquires.
+    bool OnBusyClock(TQ8_HANDLE h) const
+    {
+        return std::any_of(boards.begin(), boards.end(), [&](const Board& o) {
+            const auto it = held.find(o.Handle());
+            return !o.doc->IsIdle() && it != held.end() && (o.Handle() == h || it->second.master == h);
+        });
+    }
     std::map<TQ8_HANDLE, Sampled> held;
     std::unique_ptr<CVltHub6Mgr> sync;
     int32_t unitId = 0;
@@ -448,10 +521,9 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
 
     for (int step = 0; step < 300; ++step) {
         Board& b = boards[pick(boards.size())];
-        const int path = int(pick(18));
-        // A busy board's own pages and commands keep what it samples on out
-        // of reach (disabled).
-        const auto usable = [&b](const QWidget*) { return b.doc->IsIdle(); };
+        const int path = int(pick(21));
+        // What the user can reach.
+        const auto usable = [](const QWidget* w) { return w->isEnabled(); };
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " path " + std::to_string(path)
                      + " on " + vlt::WideToUtf8(b.doc->GetDeviceDisplayName()));
         switch (path) {
@@ -499,9 +571,8 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
             }
             break;
         case 12: // an acquisition started, or ended
-            // (Not one that would not end: on a clock its ADC does not run at,
-            // or a slave's, which waits for a trigger its master never sends.)
-            if (b.doc->IsIdle() && !AdcOutOfRange(b.Handle()) && !b.doc->IsSlave()) {
+            // (Not one that would not end: on a clock its ADC does not run at.)
+            if (b.doc->IsIdle() && !AdcOutOfRange(b.Handle())) {
                 vlt::MessageBoxRecorder answers;
                 answerAtRandom(answers);
                 if (b.doc->StartAcquisition(nullptr))
@@ -535,7 +606,12 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
                 pll->click();
             break;
         case 17: { // the board's window closed, where its frame lets it, and opened again
-            if (b.doc->IsRecording() || !b.doc->BusyBoardsOnItsClock().empty())
+            // Only a recording slave keeps a master's window open.
+            const bool slaveRecords = std::any_of(boards.begin(), boards.end(), [&](const Board& o) {
+                return o.doc->IsRecording() && held[o.Handle()].master == b.Handle();
+            });
+            EXPECT_EQ(b.doc->RecordingBoardsOnItsClock().empty(), !slaveRecords);
+            if (b.doc->IsRecording() || slaveRecords)
                 break;
             b.clocks.reset();
             b.data.reset();
@@ -548,6 +624,49 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
             OpenForms(b);
             break;
         }
+        case 18: { // a synchronisation of the board's clock, refused while a board on it is busy
+            const bool refused = OnBusyClock(b.Handle());
+            const size_t before = boxes.Count();
+            if (pick(3) == 0) {
+                b.clocks->ItemAs<QPushButton>(CForm_Clocks::kResetDcmsId)->click();
+            } else {
+                b.doc->unsafe = true;
+                CForm_Troubleshooting page(*b.doc);
+                page.OnInitialUpdate();
+                page.ItemAs<QPushButton>(pick(2) ? CForm_Troubleshooting::kSyncAdcsId : CForm_Troubleshooting::kResyncId)
+                    ->click();
+            }
+            EXPECT_EQ(boxes.Count() > before, refused) << vlt::WideToUtf8(boxes.LastText());
+            break;
+        }
+        case 19: { // right after a start: one stop, or a master or a unit change
+            vlt::MessageBoxRecorder answers;
+            answerAtRandom(answers);
+            if (!b.doc->IsIdle() || AdcOutOfRange(b.Handle()) || !b.doc->StartAcquisition(nullptr))
+                break;
+            held[b.Handle()] = SampledNow(b.Handle());
+            const size_t change = pick(3);
+            if (change == 0) {
+                b.doc->StopAcquisition();
+                ASSERT_TRUE(form_test::PumpUntil([&] { return b.doc->IsIdle(); })) << "one stop was lost";
+            } else if (QComboBox* masters = b.data->ItemAs<QComboBox>(CForm_Data::kMasterId); change == 1) {
+                EXPECT_FALSE(usable(masters));
+                EXPECT_FALSE(devices->SetSlaveMaster(b.Handle(), pick(2) ? boards[0].Handle() : nullptr));
+            } else {
+                unit->SetOutputDevice(int(pick(outputs.size())), pick(2) ? b.Handle() : nullptr);
+            }
+            break;
+        }
+        case 20: // a workspace saved and loaded, which ends what runs first
+            for (Board& o : boards) {
+                if (o.doc->IsRecording()) {
+                    ASSERT_NO_FATAL_FAILURE(endRecording(o));
+                }
+                o.doc->StopAcquisition();
+                ASSERT_TRUE(form_test::PumpUntil([&] { return o.doc->IsIdle(); })) << "one stop was lost";
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectWorkspaceRoundTrip(folder));
+            break;
         case 16: // the board's programming written again
             if (b.doc->IsIdle())
                 b.doc->OnRewriteHardwareSettings();
@@ -582,7 +701,15 @@ TEST_P(ClockSequenceTest, EveryStepKeepsTheRules)
         }
         default: { // binding (most often) and unbinding
             const size_t output = pick(outputs.size());
-            unit->SetOutputDevice(int(output), pick(3) != 0 ? outputs[output] : nullptr);
+            const TQ8_HANDLE onto = pick(3) != 0 ? outputs[output] : nullptr;
+            // Boards on their own Internal clock are bound and unbound whatever runs.
+            const auto internal = [](TQ8_HANDLE h) { return !h || GetAdcClockSourceTQ8(h, 1) == TQ8_CLOCK_INTERNAL; };
+            const int at = onto ? unit->FindOutputOfDevice(onto) : -1;
+            const bool free = internal(onto) && internal(unit->GetOutputDevice(int(output))) && (at == -1 || at == int(output));
+            const bool done = unit->SetOutputDevice(int(output), onto);
+            if (free) {
+                EXPECT_TRUE(done) << vlt::WideToUtf8(sync->GetLastErrorText());
+            }
             break;
         }
         }

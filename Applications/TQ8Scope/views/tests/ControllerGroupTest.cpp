@@ -357,7 +357,7 @@ TEST_F(ControllerGroupTest, RemovedControllerBoardLeavesTheControlledBoardIdle)
     ExpectControlledWindowIdle();
     // The controller's failure is reported once.
     ASSERT_TRUE(doc_test::PumpUntil([&] { return boxes.Count() > 0; }));
-    EXPECT_NE(boxes.Boxes()[0].text.find(L": An error occurred during acquisition: "), std::wstring::npos);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind(kAcquisitionError, 0), 0u);
 }
 
 TEST_F(ControllerGroupTest, LostConnectionOfTheControllerLeavesTheControlledBoardIdle)
