@@ -83,6 +83,10 @@ TEST_P(HeldBoardTest, ARecordingBoardKeepsWhatItSamplesAndHowFast)
         EXPECT_EQ(ReadSampleRamBufTQ8(by, 0, sizeof stamps, reinterpret_cast<uint8_t*>(stamps), 0), TQ8_ERR_BUSY);
         EXPECT_EQ(InternReadConfigEepromTQ8(by, 100, &word), TQ8_OK);
         EXPECT_EQ(InternWriteConfigEepromTQ8(by, 100, word), TQ8_ERR_BUSY);
+        wchar_t* why = nullptr;
+        EXPECT_EQ(GetErrorTextWTQ8(TQ8_ERR_BUSY, &why, 0, by), TQ8_OK);
+        EXPECT_NE(std::wstring(why ? why : L"").find(L": held by a recording of"), std::wstring::npos);
+        FreeMemoryTQ8(why);
     }
     // Two handles still change an idle board, and copy from the recording one.
     EXPECT_EQ(SetInternalAdcClockRateTQ8(idle, 800), TQ8_OK);
