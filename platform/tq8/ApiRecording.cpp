@@ -4,6 +4,7 @@
 
 #include "ApiCommon.h"
 #include "CRemoteRecordings.h"
+#include "TextConv.h"
 
 using namespace tq8;
 
@@ -38,9 +39,10 @@ int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION
     // A board that a recording or an upload holds takes no other, and a
     // board has one session until it is deleted, also once it has ended.
     const auto session = Lib().Recordings().SessionOf(connection.backend.get());
-    if (session || IsHeld(*connection.backend)) {
+    const CBoardHolds::Holder holder = Lib().Holds().HolderOf(*connection.backend);
+    if (session || holder.held) {
         if (reason)
-            *reason = !session ? L"The board is held by a recording or a firmware upload."
+            *reason = !session ? L"The board is held by " + vlt::Utf8ToWide(holder.label) + L"."
                       : session->IsRunning() ? L"The board is recording."
                                              : L"The board's last recording session has ended but is not deleted yet "
                                                L"(DeleteRecordingSessionTQ8).";

@@ -42,9 +42,12 @@ int32_t CBoardHolds::Take(const IBoardBackend& b, const Claim& claim, Hold& hold
     if (m_held.count(identity) != 0)
         return TQ8_ERR_BUSY;
     Entry entry;
-    const std::string what = claim.label + " of " + vlt::WideToUtf8(BoardName(b.Desc(), {}, 0));
+    // Named by its program, true from wherever it is read (a host hands it
+    // to other computers).
+    const std::string what = claim.label + " of " + vlt::WideToUtf8(BoardName(b.Desc(), {}, 0)) + " in "
+                             + program_invocation_short_name + " (process " + std::to_string(::getpid()) + ")";
     entry.holder = Holder{true, false, claim.handle, claim.timestamps,
-                          what + " through handle " + HandleText(claim.handle) + " of this program"};
+                          what + " through its handle " + HandleText(claim.handle)};
     if (b.IsSharedBetweenPrograms()) {
         // Open to every user, as /tmp is: each one's programs hold boards there.
         const std::string folder = HoldFolder();
@@ -56,9 +59,7 @@ int32_t CBoardHolds::Take(const IBoardBackend& b, const Claim& claim, Hold& hold
         if (fd >= 0) {
             ::fchmod(fd, 0666);
             entry.file = std::make_unique<vlt::CFileHold>();
-            const std::string label =
-                what + " in " + program_invocation_short_name + " (process " + std::to_string(::getpid()) + ")";
-            const bool taken = entry.file->Take(fd, path, label);
+            const bool taken = entry.file->Take(fd, path, what);
             ::close(fd);
             if (!taken)
                 return TQ8_ERR_BUSY;
