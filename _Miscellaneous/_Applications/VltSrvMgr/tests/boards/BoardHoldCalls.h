@@ -146,8 +146,9 @@ inline int32_t BoardOp(TQ8_HANDLE h, const std::string& op)
     }
     const uint32_t most = op == "drain" ? 1 : 64;
     int32_t rc = TQ8_OK;
-    for (int i = 0; i < 16 && (rc = ReadTimestampDataTQ8(h, values, most, &count, 1, 0, nullptr)) == TQ8_OK && count == most;)
-        ++i;
+    for (int i = 0; i < 16; ++i)
+        if ((rc = ReadTimestampDataTQ8(h, values, most, &count, 1, 0, nullptr)) != TQ8_OK || count < most)
+            break;
     return rc;
 }
 

@@ -439,7 +439,8 @@ protected:
             how = " (status " + std::to_string(p.Rpr_status) + ", error " + std::to_string(p.Rpr_errorCode) + " " +
                   (p.Rpr_errorText ? vlt::WideToUtf8(p.Rpr_errorText) : "") + ")";
             // Nothing but a standby, an abort or its files ends a recording.
-            const bool standby = (p.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY) != 0 || how.find("standby") != std::string::npos;
+            const bool standby =
+                (p.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY) != 0 || how.find("standby") != std::string::npos;
             if ((standby && !s.standby) || (p.Rpr_status == TQ8_REC_STATUS_FAILED && !standby))
                 cause = "recording " + s.file + how + " names no cause that came; ";
             FreeMemoryTQ8(p.Rpr_errorText);
@@ -482,8 +483,8 @@ protected:
         // One time-stamp an acquisition; the last one's samples may not all have come.
         const uint64_t made = s.perStamp.value_or(0) != 0 ? (recorded + *s.perStamp - 1) / *s.perStamp : 0;
         if (s.stamps && s.perStamp && !s.gone && (stamps < made || stamps > made + 1))
-            problem += "recording " + s.file + how + " made " + std::to_string(made) + " acquisitions, its time-stamp file holds "
-                       + std::to_string(stamps) + "; ";
+            problem += "recording " + s.file + how + " made " + std::to_string(made) +
+                       " acquisitions, its time-stamp file holds " + std::to_string(stamps) + "; ";
         for (const std::string& file : files)
             fs::remove(file, ec);
         fs::remove(s.file + ".vrdc", ec);
@@ -613,10 +614,11 @@ protected:
         const auto a = after.find(outcome.serial);
         const bool held = b != before.end() && a != after.end() && b->second == a->second;
         const bool own = held && outcome.handle == b->second.handle;
+        const bool owned = outcome.expect == Expect::Change || outcome.expect == Expect::Own;
         const bool refusedHere =
             held && (outcome.expect == Expect::Refused ||
                      (outcome.expect == Expect::RefusedElsewhere && b->second.program != outcome.program) ||
-                     ((outcome.expect == Expect::Change || outcome.expect == Expect::Own) && !(own && outcome.current)) ||
+                     (owned && !(own && outcome.current)) ||
                      (outcome.expect == Expect::Stamps && !(own && !b->second.stamps)));
         if (refusedHere && outcome.rc == TQ8_OK)
             problem += outcome.what + " was taken on held board #" + std::to_string(outcome.serial) + "; ";
@@ -670,7 +672,8 @@ protected:
         const auto pick = static_cast<uint32_t>(rng());
         // A remote handle's refresh takes the host's settings: it only reads.
         const bool reads = IsRemote(h) && std::string(calls[call].name) == "RefreshLocalRegisterCache";
-        Outcome o = Base(h, calls[call].always ? Expect::Refused : reads ? Expect::Any : Expect::Change, calls[call].name);
+        const Expect expect = calls[call].always ? Expect::Refused : reads ? Expect::Any : Expect::Change;
+        Outcome o = Base(h, expect, calls[call].name);
         o.handle = *index;
         if (h.h != nullptr) {
             g_drawnWasCurrent = true;
@@ -706,13 +709,17 @@ protected:
     }
 
     // A call beside the settings (BoardOp) by any handle.
-    static Outcome Simple(BoardHoldSequence& w, Rng& rng, const std::string& op, Expect expect, const char* what)
+    static Outcome Simple(BoardHoldSequence& w, Rng& rng, const std::string& op)
     {
+        static const std::map<std::string, std::pair<Expect, const char*>> kOps = {
+            {"read", {Expect::Refused, "a memory read"}},       {"standby", {Expect::RefusedElsewhere, "a standby"}},
+            {"stamps", {Expect::Stamps, "a time-stamp read"}},  {"drain", {Expect::Stamps, "a time-stamp drain"}},
+            {"trigger", {Expect::Own, "a software trigger"}},   {"eeprom", {Expect::Refused, "an EEPROM write"}}};
         const auto index = w.AnyHandle(rng);
         if (!index)
             return {};
         const Handle& h = w.m_handles[*index];
-        Outcome o = Base(h, expect, what);
+        Outcome o = Base(h, kOps.at(op).first, kOps.at(op).second);
         o.handle = *index;
         if (h.h != nullptr) {
             o.rc = BoardOp(h.h, op);
@@ -1075,9 +1082,8 @@ protected:
         static const std::vector<Step> steps = {
             {"change", 40, Change},
             {"acquire", 5, Acquire},
-            {"read", 5, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "read", Expect::Refused, "a memory read"); }},
-            {"standby", 3,
-             [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "standby", Expect::RefusedElsewhere, "a standby"); }},
+            {"read", 5, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "read"); }},
+            {"standby", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "standby"); }},
             {"record", 8, Record},
             {"end", 4, End},
             {"poll", 6, [](BoardHoldSequence&, Rng&) { return Outcome{}; }},
@@ -1090,10 +1096,10 @@ protected:
             {"folder", 1, FolderStep},
             {"remove", 1, RemoveStep},
             {"save", 2, SaveStep},
-            {"stamps", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "stamps", Expect::Stamps, "a time-stamp read"); }},
-            {"drain", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "drain", Expect::Stamps, "a time-stamp drain"); }},
-            {"trigger", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "trigger", Expect::Own, "a software trigger"); }},
-            {"eeprom", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "eeprom", Expect::Refused, "an EEPROM write"); }},
+            {"stamps", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "stamps"); }},
+            {"drain", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "drain"); }},
+            {"trigger", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "trigger"); }},
+            {"eeprom", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "eeprom"); }},
         };
         return steps;
     }
