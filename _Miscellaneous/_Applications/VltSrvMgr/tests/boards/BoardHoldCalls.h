@@ -154,12 +154,14 @@ inline int32_t BoardOp(TQ8_HANDLE h, const std::string& op)
 
 // A blocking acquisition whose trigger may never come: ended by a standby
 // through watch when it has not returned within waitMs, again every waitMs
-// (a standby before the acquisition has started ends nothing).
-inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, int waitMs)
+// (a standby before the acquisition has started ends nothing); standby says
+// whether one went out.
+inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, int waitMs, bool* standby = nullptr)
 {
     auto done = std::async(std::launch::async, [h, count] { return AcquireToBoardRamTQ8(h, 0, count, 0, 0); });
     while (done.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
-        SetOperatingModeTQ8(watch, TQ8_MODE_STANDBY);
+        if (SetOperatingModeTQ8(watch, TQ8_MODE_STANDBY) == TQ8_OK && standby != nullptr)
+            *standby = true;
     return done.get();
 }
 

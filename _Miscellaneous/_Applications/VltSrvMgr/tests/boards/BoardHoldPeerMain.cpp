@@ -6,7 +6,8 @@
 //   open L | open R <serial>    -> ok <rc> <handle index>
 //   dup <handle>                -> ok <rc> <handle index>
 //   call <handle> <call> <pick> -> ok <rc> <drawn value was current> (board_hold::ChangeCalls)
-//   acquire <handle> | op <handle> <op> -> ok <rc>    (board_hold::BoardOp)
+//   acquire <handle>            -> ok <rc> <a standby went out>
+//   op <handle> <op>            -> ok <rc>         (board_hold::BoardOp)
 //   record <handle> <samples> <path>                    -> ok <rc>
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
@@ -120,7 +121,8 @@ int main(int argc, char** argv)
             TQ8_HANDLE h = handle();
             // A remote handle takes a standby while blocked in a call.
             TQ8_HANDLE watch = index < remote.size() && remote[index] ? h : local;
-            out << board_hold::BoundedAcquire(h, watch, 65536, kAcquireWaitMs);
+            bool standby = false;
+            out << board_hold::BoundedAcquire(h, watch, 65536, kAcquireWaitMs, &standby) << ' ' << standby;
         } else if (command == "op") {
             TQ8_HANDLE h = handle();
             std::string op;

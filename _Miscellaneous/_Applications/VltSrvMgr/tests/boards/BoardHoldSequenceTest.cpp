@@ -698,13 +698,17 @@ protected:
             return {};
         const Handle& h = w.m_handles[*index];
         Outcome o = Base(h, Expect::Refused, "an acquisition");
+        bool standby = false;
         if (h.h != nullptr) {
             TQ8_HANDLE watch = h.where == Where::Remote ? h.h : w.m_observer[h.serial];
-            o.rc = BoundedAcquire(h.h, watch, 65536, kAcquireWaitMs);
+            o.rc = BoundedAcquire(h.h, watch, 65536, kAcquireWaitMs, &standby);
         } else {
             const auto answer = w.m_peer.Ask("acquire " + std::to_string(h.peer));
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            standby = answer.size() == 2 && answer[1] != 0;
         }
+        if (standby)
+            w.StandbyOn(h.serial);
         return o;
     }
 
@@ -727,12 +731,17 @@ protected:
             const auto answer = w.m_peer.Ask("op " + std::to_string(h.peer) + " " + op);
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
         }
-        // A standby taken may end the board's recordings at any moment now.
         if (op == "standby" && o.rc == TQ8_OK)
-            for (Session& s : w.m_sessions)
-                if (s.serial == h.serial)
-                    s.infinite = false, s.standby = true;
+            w.StandbyOn(h.serial);
         return o;
+    }
+
+    // A standby taken may end the board's recordings at any moment now.
+    void StandbyOn(uint32_t serial)
+    {
+        for (Session& s : m_sessions)
+            if (s.serial == serial)
+                s.infinite = false, s.standby = true;
     }
 
     static Outcome Record(BoardHoldSequence& w, Rng& rng)
