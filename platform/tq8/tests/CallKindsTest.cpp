@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "CallKinds.h"
@@ -12,12 +12,20 @@ TEST(CallKinds, EveryExportedCallHasItsKind)
 {
     std::ifstream header(TQ8_HEADER);
     ASSERT_TRUE(header) << TQ8_HEADER;
-    const std::regex declaration(R"(^TQ8_API\s[\w\s*]*?\b(\w+)\s*\()");
-    std::string line, missing;
+    std::string missing;
     int calls = 0;
-    for (std::smatch m; std::getline(header, line);)
-        if (std::regex_search(line, m, declaration) && ++calls && !tq8::FindCallKind(m[1].str()))
-            missing += m[1].str() + " ";
+    for (std::string line; std::getline(header, line);) {
+        // "TQ8_API <type> <name>(": the name is the word before the bracket.
+        size_t end = line.find('(');
+        if (line.rfind("TQ8_API ", 0) != 0 || end == std::string::npos)
+            continue;
+        size_t begin = end;
+        while (begin > 0 && (std::isalnum(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '_'))
+            --begin;
+        ++calls;
+        if (!tq8::FindCallKind(line.substr(begin, end - begin)))
+            missing += line.substr(begin, end - begin) + " ";
+    }
     EXPECT_GT(calls, 190);
     EXPECT_EQ(missing, "");
 }
