@@ -4,9 +4,12 @@
 // and its own handles on the host, as another computer has. After every step
 // the invariants hold: what a recording reports is in its files and their
 // context says so; a board that a recording or an upload holds keeps its
-// settings, and what would change or reprogram it is refused; a remote
-// client's view of a board (its copy of the settings) is the host's after
-// the client's call that the host answered; no call hangs.
+// settings and takes, from every handle but its holder's own, nothing but
+// what reads (its holder's trigger, current values and, unless it writes
+// them, time-stamps besides); a recording's time-stamp file holds one an
+// acquisition, and it ends only for a standby that came, an abort or its
+// files; a remote client's view of a board (its copy of the settings) is the
+// host's after the client's call that the host answered; no call hangs.
 // Besides, another computer uses the host's file service on the recordings'
 // files (earlier files of multi-file ones included) and the folder above
 // them, saves and recordings go into shared names, and files are removed
@@ -969,10 +972,10 @@ protected:
             text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
             FreeMemoryTQ8(p.Rpr_errorText);
         } while (p.Rpr_status == TQ8_REC_STATUS_RUNNING && std::chrono::steady_clock::now() - removedAt < kNoticeWithin);
-        // Failed, and when for the file, saying so with the samples written
-        // (a board that failed it first says why).
-        const bool forTheFile = text.find(L"removed or moved") != std::wstring::npos;
-        if (p.Rpr_status != TQ8_REC_STATUS_FAILED || (forTheFile && text.find(L" samples were written") == std::wstring::npos))
+        // Failed for the file, saying so with the samples written.
+        const bool forTheFile = text.find(L"removed or moved") != std::wstring::npos &&
+                                text.find(L" samples were written") != std::wstring::npos;
+        if (p.Rpr_status != TQ8_REC_STATUS_FAILED || !forTheFile)
             o.problem = "the recording " + s->file + " went on (status " + std::to_string(p.Rpr_status) + ", "
                         + vlt::WideToUtf8(text) + "); ";
         o.problem += w.EndSession(*s);
