@@ -1,8 +1,9 @@
 // Test programs keep out of the user's data, configuration and runtime
-// folders: what the product or Qt writes there (the simulated board driver's
-// event log, the file dialog's settings, the device library's board holds)
-// goes to folders of the test run instead, also when a test binary is run by
-// hand. Set before main, so before anything reads the variables.
+// folders, and out of the computer's folder of board holds: what the product
+// or Qt writes there (the simulated board driver's event log, the file
+// dialog's settings, the device library's board holds) goes to folders of
+// the test run instead, also when a test binary is run by hand. Set before
+// main, so before anything reads the variables.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,15 +39,17 @@ void RemoveRuntime()
 }
 
 // A runtime folder of this test program's own (private, as the programs
-// want it), so that tests running side by side never see each other's
-// holds of boards with the same serial; the programs it starts share it.
+// want it), where the device library's board holds go as well (in place of
+// the computer's folder of them), so that tests running side by side never
+// see each other's holds of boards with the same serial; the programs it
+// starts share both (its holds also when given another runtime folder).
 // Removed when the program ends.
 bool PrivateRuntime()
 {
     const std::string prefix = (Base() / "runtime-").string();
     const char* now = std::getenv("XDG_RUNTIME_DIR");
     if (now != nullptr && std::string(now).rfind(prefix, 0) == 0)
-        return true; // started by a test program: its folder
+        return true; // started by a test program: its folders
     std::error_code ec;
     fs::create_directories(Base(), ec);
     std::string folder = prefix + "XXXXXX";
@@ -55,7 +58,8 @@ bool PrivateRuntime()
     g_runtime = folder;
     g_runtimeOwner = ::getpid();
     std::atexit(RemoveRuntime);
-    return setenv("XDG_RUNTIME_DIR", g_runtime.c_str(), 1) == 0;
+    return setenv("XDG_RUNTIME_DIR", g_runtime.c_str(), 1) == 0
+        && setenv("VLT_BOARD_HOLD_DIR", g_runtime.c_str(), 1) == 0;
 }
 
 const bool kDataHomeRedirected = Redirect("XDG_DATA_HOME", "data-home");

@@ -1,6 +1,6 @@
 #pragma once
 // The user's private runtime folder, where the programs meet: single-instance
-// sockets and locks, and the device library's board holds.
+// sockets and locks.
 #include <cstddef>
 #include <string>
 

@@ -64,8 +64,6 @@ int32_t AcquireOn(const char* function, TQ8_HANDLE h, AcqTarget target, uint32_t
 {
     return WithConnection(function, h, [&](CConnection& connection) -> int32_t {
         IBoardBackend& b = *connection.backend;
-        if (IsHeld(b))
-            return TQ8_ERR_BUSY;
         // A move of memory to the bus samples nothing.
         if (const int32_t rc = target == AcqTarget::RamToZab ? TQ8_OK : b.Settings().RateRefusal(); rc != TQ8_OK)
             return rc;
@@ -93,11 +91,10 @@ int32_t TransferSampleRamToZabTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, 
 
 int32_t SetOperatingModeTQ8(TQ8_HANDLE h, int32_t mode)
 {
-    return WithConnection(__func__, h, [&](CConnection& connection) -> int32_t {
+    // Standby ends a recording of this program, never another's.
+    const CallKind kind = mode == TQ8_MODE_STANDBY ? CallKind::Standby : KindOfCall(__func__);
+    return WithConnectionAs(kind, __func__, h, [&](CConnection& connection) -> int32_t {
         IBoardBackend& b = *connection.backend;
-        // Standby ends a recording of this program, never another's.
-        if (mode != TQ8_MODE_STANDBY ? IsHeld(b) : IsHeldElsewhere(b))
-            return TQ8_ERR_BUSY;
         if (const int32_t rc = IsSamplingMode(mode) ? b.Settings().RateRefusal() : TQ8_OK; rc != TQ8_OK)
             return rc;
         // A recording this standby ends says whose it was.
@@ -135,15 +132,13 @@ int32_t RewriteHardwareSettingsTQ8(TQ8_HANDLE h)
 
 int32_t CopyHardwareSettingsTQ8(TQ8_HANDLE destination, TQ8_HANDLE source)
 {
-    return Guard(__func__, [&]() -> int32_t {
-        auto dst = Lib().Find(HandleId(destination));
+    return WithBoard(__func__, destination, [&](IBoardBackend& dst) -> int32_t {
         auto src = Lib().Find(HandleId(source));
-        if (!dst || !src)
+        if (!src)
             return TQ8_ERR_INVALID_HANDLE;
         const CBoardSettings copied = src->backend->Settings();
         return ApplyUnlessHeld(
-            *dst->backend, [&](CBoardSettings& s) { return s.CopyFrom(copied); },
-            [&] { return dst->backend->ApplySettings(copied); });
+            dst, [&](CBoardSettings& s) { return s.CopyFrom(copied); }, [&] { return dst.ApplySettings(copied); });
     });
 }
 

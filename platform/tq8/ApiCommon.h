@@ -10,6 +10,7 @@
 
 #include "CConnectionScope.h"
 #include "CTQ8Library.h"
+#include "CallKinds.h"
 #include "TQ8_64.h"
 
 namespace tq8 {
@@ -44,25 +45,64 @@ int32_t Guard(const char* function, F&& body) noexcept
     }
 }
 
+// What a board that a recording or an upload holds takes (CBoardHolds):
+// TQ8_ERR_BUSY when a call of the kind through the handle is refused. The
+// one decision for every call: the entry points consult it through the
+// WithConnection family, by the table of the calls' kinds. A remote board's
+// server decides with its own holds.
+inline int32_t HoldRefusal(CallKind kind, const IBoardBackend& b, uint64_t handle)
+{
+    if (kind == CallKind::Query || b.IsRemote())
+        return TQ8_OK;
+    const CBoardHolds::Holder holder = Lib().Holds().HolderOf(b);
+    const bool own = holder.held && !holder.elsewhere && holder.handle == handle;
+    switch (kind) {
+    case CallKind::Standby:
+        return holder.elsewhere ? TQ8_ERR_BUSY : TQ8_OK;
+    case CallKind::Change: // the value is weighed by ApplyUnlessHeld
+    case CallKind::Own:
+        return !holder.held || own ? TQ8_OK : TQ8_ERR_BUSY;
+    case CallKind::Timestamps:
+        return !holder.held || (own && !holder.timestamps) ? TQ8_OK : TQ8_ERR_BUSY;
+    default:
+        return holder.held ? TQ8_ERR_BUSY : TQ8_OK;
+    }
+}
+
 // body(CConnection&) -> int32_t, for calls that need the handle's own
-// state besides its board (its closed flag, its link).
+// state besides its board (its closed flag, its link); kind: the call's,
+// where an argument makes it other than the table says.
 template <class F>
-int32_t WithConnection(const char* function, TQ8_HANDLE h, F&& body) noexcept
+int32_t WithConnectionAs(CallKind kind, const char* function, TQ8_HANDLE h, F&& body) noexcept
 {
     return Guard(function, [&]() -> int32_t {
         auto connection = Lib().Find(HandleId(h));
         if (!connection)
             return TQ8_ERR_INVALID_HANDLE;
         CConnectionScope scope(connection.get());
+        if (const int32_t rc = HoldRefusal(kind, *connection->backend, HandleId(h)); rc != TQ8_OK)
+            return rc;
         return body(*connection);
     });
 }
 
+template <class F>
+int32_t WithConnection(const char* function, TQ8_HANDLE h, F&& body) noexcept
+{
+    return WithConnectionAs(KindOfCall(function), function, h, body);
+}
+
 // body(IBoardBackend&) -> int32_t
+template <class F>
+int32_t WithBoardAs(CallKind kind, const char* function, TQ8_HANDLE h, F&& body) noexcept
+{
+    return WithConnectionAs(kind, function, h, [&](CConnection& connection) { return body(*connection.backend); });
+}
+
 template <class F>
 int32_t WithBoard(const char* function, TQ8_HANDLE h, F&& body) noexcept
 {
-    return WithConnection(function, h, [&](CConnection& connection) { return body(*connection.backend); });
+    return WithBoardAs(KindOfCall(function), function, h, body);
 }
 
 // A check of the handle's connection that says why:
@@ -130,19 +170,11 @@ inline bool IsRecording(const IBoardBackend& b)
 }
 
 // A recording (from arming to its end) or a firmware upload holds its board,
-// here or in another program on this computer (CBoardHolds): a call that
-// would change its settings record or reprogram it is refused, whichever
-// handle makes it. A remote board's server decides with its own holds.
+// here or in another program on this computer (CBoardHolds). A remote
+// board's server decides with its own holds.
 inline bool IsHeld(const IBoardBackend& b)
 {
     return !b.IsRemote() && Lib().Holds().IsHeld(b);
-}
-
-// A hold of another program also keeps this one's acquisitions, memory reads
-// and standbys off the board, which the driver shares.
-inline bool IsHeldElsewhere(const IBoardBackend& b)
-{
-    return Lib().Holds().IsHeldElsewhere(b);
 }
 
 // A check that lets a change pass under a shared hold while holds are taken
@@ -152,10 +184,11 @@ inline std::shared_lock<std::shared_mutex> HoldForChange(const IBoardBackend& b)
     return b.IsRemote() ? std::shared_lock<std::shared_mutex>() : Lib().Recordings().HoldForChange();
 }
 
-// The one place that decides a change of a held board: apply() -> int32_t
-// changes the board's settings as change(CBoardSettings&) changes a copy of
-// them; refused when the copy then differs from the record in any part, so
-// that what a later field adds to the record is held as well.
+// What a held board's own handle may change (HoldRefusal lets no other
+// through): apply() -> int32_t changes the board's settings as
+// change(CBoardSettings&) changes a copy of them; refused when the copy then
+// differs from the record in any part, so that what a later field adds to
+// the record is held as well.
 template <class C, class A>
 int32_t ApplyUnlessHeld(const IBoardBackend& b, C&& change, A&& apply)
 {
@@ -185,7 +218,7 @@ template <class F>
 int32_t ReprogramBoard(IBoardBackend& b, F&& body)
 {
     const auto hold = HoldForChange(b);
-    return IsHeld(b) ? TQ8_ERR_BUSY : body(b);
+    return HoldRefusal(CallKind::Board, b, 0) != TQ8_OK ? TQ8_ERR_BUSY : body(b);
 }
 
 template <class F>

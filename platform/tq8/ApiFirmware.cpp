@@ -83,7 +83,7 @@ int32_t UploadFirmwareWTQ8(TQ8_HANDLE h, const wchar_t* path, uint32_t flags, ui
         CBoardHolds::Hold hold;
         {
             const auto arming = Lib().Recordings().HoldForArming();
-            if (const int32_t rc = Lib().Holds().Take(b, "a firmware upload", hold); rc != TQ8_OK)
+            if (const int32_t rc = Lib().Holds().Take(b, {"a firmware upload", HandleId(h)}, hold); rc != TQ8_OK)
                 return rc;
         }
         CFirmwarePackage package;

@@ -16,7 +16,9 @@ int32_t CalibrateAdcTQ8(TQ8_HANDLE h, int32_t adcIndex)
 
 int32_t GetDriverStatsTQ8(TQ8_HANDLE h, TQ8_DRIVER_STATS* stats, int32_t reset)
 {
-    return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
+    // A reset zeroes the completions that acquisitions count on.
+    const CallKind kind = reset != 0 ? CallKind::Board : KindOfCall(__func__);
+    return WithBoardAs(kind, __func__, h, [&](IBoardBackend& b) -> int32_t {
         // A larger record keeps its size and whatever follows the 40 bytes.
         if (stats == nullptr || stats->size < sizeof(TQ8_DRIVER_STATS))
             return TQ8_ERR_INVALID_ARG;

@@ -6,8 +6,22 @@
 #include "ChannelSelection.h"
 #include "ErrorTexts.h"
 #include "RecordedDataInfo.h"
+#include "TextConv.h"
 
 using namespace tq8;
+
+namespace {
+// What holds the handle's board, said after a refusal as busy: empty when
+// nothing does (or its server knows).
+std::wstring HeldBy(int32_t code, TQ8_HANDLE h)
+{
+    const auto connection = code == TQ8_ERR_BUSY ? Lib().Find(HandleId(h)) : nullptr;
+    if (!connection || connection->backend->IsRemote())
+        return {};
+    const CBoardHolds::Holder holder = Lib().Holds().HolderOf(*connection->backend);
+    return holder.held ? L": held by " + vlt::Utf8ToWide(holder.label) : std::wstring();
+}
+} // namespace
 
 extern "C" {
 
@@ -24,8 +38,6 @@ int32_t GetSampleRamSizeTQ8(TQ8_HANDLE h, uint32_t* samples)
 int32_t ReadSampleRamBufTQ8(TQ8_HANDLE h, uint32_t first, uint32_t count, uint8_t* buffer, int32_t async)
 {
     return WithBoard(__func__, h, [&](IBoardBackend& b) {
-        if (IsHeldElsewhere(b))
-            return TQ8_ERR_BUSY;
         return async != 0 ? b.StartReadRam(first, count, buffer) : b.ReadRam(first, count, buffer);
     });
 }
@@ -35,8 +47,6 @@ int32_t ReadSampleRamFastTQ8(TQ8_HANDLE h, uint32_t first, uint32_t bytes, uint8
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (!Lib().Memory().Owns(dmaBuffer, HandleId(h), bytes))
             return TQ8_ERR_DMA_BUFFER;
-        if (IsHeldElsewhere(b))
-            return TQ8_ERR_BUSY;
         return async != 0 ? b.StartReadRam(first, bytes, dmaBuffer) : b.ReadRam(first, bytes, dmaBuffer);
     });
 }
@@ -46,8 +56,6 @@ int32_t GetPciAcquisitionDataFastTQ8(TQ8_HANDLE h, uint32_t bytes, uint8_t* dmaB
     return WithBoard(__func__, h, [&](IBoardBackend& b) -> int32_t {
         if (!Lib().Memory().Owns(dmaBuffer, HandleId(h), bytes))
             return TQ8_ERR_DMA_BUFFER;
-        if (IsHeld(b))
-            return TQ8_ERR_BUSY;
         int32_t rc = b.StartPciAcquisition(bytes, dmaBuffer);
         return rc == TQ8_OK && async == 0 ? b.WaitTransfer(UINT32_MAX) : rc;
     });
@@ -85,7 +93,7 @@ int32_t InitRecordedDataInfoTQ8(TQ8_HANDLE h, TQ8_RECORDED_DATA_INFO* info)
     });
 }
 
-int32_t GetErrorTextWTQ8(int32_t code, wchar_t** text, uint32_t, TQ8_HANDLE)
+int32_t GetErrorTextWTQ8(int32_t code, wchar_t** text, uint32_t, TQ8_HANDLE h)
 {
     return Guard(__func__, [&]() -> int32_t {
         if (text == nullptr)
@@ -94,7 +102,7 @@ int32_t GetErrorTextWTQ8(int32_t code, wchar_t** text, uint32_t, TQ8_HANDLE)
         const wchar_t* known = ErrorText(code);
         if (known == nullptr)
             return TQ8_ERR_INVALID_ARG;
-        *text = Lib().Memory().CopyWide(known);
+        *text = Lib().Memory().CopyWide(known + HeldBy(code, h));
         return *text != nullptr ? TQ8_OK : TQ8_ERR_NO_MEMORY;
     });
 }

@@ -4,6 +4,7 @@
 
 #include "ApiCommon.h"
 #include "CRemoteRecordings.h"
+#include "TextConv.h"
 
 using namespace tq8;
 
@@ -38,9 +39,10 @@ int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION
     // A board that a recording or an upload holds takes no other, and a
     // board has one session until it is deleted, also once it has ended.
     const auto session = Lib().Recordings().SessionOf(connection.backend.get());
-    if (session || IsHeld(*connection.backend)) {
+    const CBoardHolds::Holder holder = Lib().Holds().HolderOf(*connection.backend);
+    if (session || holder.held) {
         if (reason)
-            *reason = !session ? L"The board is held by a recording or a firmware upload."
+            *reason = !session ? L"The board is held by " + vlt::Utf8ToWide(holder.label) + L"."
                       : session->IsRunning() ? L"The board is recording."
                                              : L"The board's last recording session has ended but is not deleted yet "
                                                L"(DeleteRecordingSessionTQ8).";
@@ -61,26 +63,24 @@ extern "C" {
 
 int32_t CreateRecordingSessionTQ8(TQ8_HANDLE h, const TQ8_REC_SESSION_PARAMS* params, TQ8_REC_SESSION* session)
 {
-    return Guard(__func__, [&]() -> int32_t {
-        auto connection = Lib().Find(HandleId(h));
-        if (!connection)
-            return TQ8_ERR_INVALID_HANDLE;
+    if (session != nullptr)
+        *session = nullptr;
+    return WithConnection(__func__, h, [&](CConnection& connection) -> int32_t {
         if (session == nullptr)
             return TQ8_ERR_INVALID_ARG;
-        *session = nullptr;
         // A remote board's recording runs and writes on its server.
-        if (connection->link) {
+        if (connection.link) {
             uint64_t id = 0;
-            const int32_t rc = CRemoteRecordings::Instance().Create(*connection, HandleId(h), params, id);
+            const int32_t rc = CRemoteRecordings::Instance().Create(connection, HandleId(h), params, id);
             if (rc == TQ8_OK)
                 *session = ToSession(id);
             return rc;
         }
         RecordingPlan plan;
-        int32_t rc = CheckLocalRecording(*connection, params, connection->backend->Settings(), plan, nullptr);
+        int32_t rc = CheckLocalRecording(connection, params, connection.backend->Settings(), plan, nullptr);
         if (rc != TQ8_OK)
             return rc;
-        auto created = std::make_shared<CRecordingSession>(connection->backend, HandleId(h), std::move(plan));
+        auto created = std::make_shared<CRecordingSession>(connection.backend, HandleId(h), std::move(plan));
         uint64_t id = 0;
         rc = Lib().Recordings().Add(std::move(created), id);
         if (rc == TQ8_OK)

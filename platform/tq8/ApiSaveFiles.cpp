@@ -136,10 +136,11 @@ int32_t Run(Save& save, const Source& source, uint8_t* buffer, size_t pieceBytes
 // that could not be written leaves errno at the system's reason (0 when
 // there is none, as after any other result).
 template <class F>
-int32_t WithSave(const char* function, TQ8_HANDLE h, const TQ8_FILE_WRITE_PARAMS* fwp, uint64_t total, F&& body)
+int32_t WithSave(CallKind kind, const char* function, TQ8_HANDLE h, const TQ8_FILE_WRITE_PARAMS* fwp, uint64_t total,
+                 F&& body)
 {
     int error = 0;
-    const int32_t rc = WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
+    const int32_t rc = WithBoardAs(kind, function, h, [&](IBoardBackend& b) -> int32_t {
         const auto connection = Lib().Find(HandleId(h));
         Save save{h, b, {}, total, connection ? connection->link : nullptr};
         int32_t result = CopyFileWriteParams(fwp, save.plan);
@@ -184,13 +185,11 @@ int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE h, const TQ8_FILE_WRITE_PARAMS* fwp, wc
 
 int32_t ReadSampleRamFileBufTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, const TQ8_FILE_WRITE_PARAMS* fwp)
 {
-    return WithSave(__func__, h, fwp, count, [&](Save& save) -> int32_t {
+    return WithSave(KindOfCall(__func__), __func__, h, fwp, count, [&](Save& save) -> int32_t {
         if (save.link)
             return CRemoteSave(*save.link, h, save.plan, *fwp).FromBoard(start, count);
         if (!InMemory(save.board, start, count))
             return TQ8_ERR_OUT_OF_BOUNDS;
-        if (IsHeld(save.board))
-            return TQ8_ERR_BUSY;
         std::vector<uint8_t> buffer(std::min<size_t>(kPieceBytes, count));
         return Run(save, BoardMemory(save.board, start), buffer.data(), buffer.size());
     });
@@ -199,7 +198,7 @@ int32_t ReadSampleRamFileBufTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, co
 int32_t ReadSampleRamFileFastTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, uint8_t* dmaBuffer,
                                  uint32_t bufferBytes, const TQ8_FILE_WRITE_PARAMS* fwp)
 {
-    return WithSave(__func__, h, fwp, count, [&](Save& save) -> int32_t {
+    return WithSave(KindOfCall(__func__), __func__, h, fwp, count, [&](Save& save) -> int32_t {
         if (bufferBytes == 0 || !Lib().Memory().Owns(dmaBuffer, HandleId(h), bufferBytes))
             return TQ8_ERR_DMA_BUFFER;
         // The DMA buffer is client memory: the server reads board memory itself.
@@ -207,15 +206,17 @@ int32_t ReadSampleRamFileFastTQ8(TQ8_HANDLE h, uint32_t start, uint32_t count, u
             return CRemoteSave(*save.link, h, save.plan, *fwp).FromBoard(start, count);
         if (!InMemory(save.board, start, count))
             return TQ8_ERR_OUT_OF_BOUNDS;
-        if (IsHeld(save.board))
-            return TQ8_ERR_BUSY;
         return Run(save, BoardMemory(save.board, start), dmaBuffer, std::min<size_t>(bufferBytes, kPieceBytes));
     });
 }
 
 int32_t _DumpRawDataTQ8(TQ8_HANDLE h, const uint8_t* buffer, uint32_t count, const TQ8_FILE_WRITE_PARAMS* fwp)
 {
-    return WithSave(__func__, h, fwp, count, [&](Save& save) -> int32_t {
+    // Time-stamp files take what the board's FIFO holds.
+    const bool stamps = fwp != nullptr && fwp->Fwp_ss == sizeof *fwp
+                     && (FileWriteFlagsInEffectTQ8(fwp->Fwp_flags) & TQ8_FWP_TS_BINARY) != 0;
+    return WithSave(stamps ? CallKind::Timestamps : KindOfCall(__func__), __func__, h, fwp, count,
+                    [&](Save& save) -> int32_t {
         if (buffer == nullptr)
             return TQ8_ERR_INVALID_ARG;
         if (save.link)

@@ -20,9 +20,9 @@ using namespace tq8;
     int32_t Set##Name##TQ8(TQ8_HANDLE h, double v) { return SetValue(__func__, h, SettingId::Id, v); }
 
 namespace {
-int32_t RangeOf(TQ8_HANDLE h, int channel, double* vpp)
+int32_t RangeOf(const char* function, TQ8_HANDLE h, int channel, double* vpp)
 {
-    return WithBoard("GetInputVoltageRangeVoltsTQ8", h, [&](IBoardBackend& b) -> int32_t {
+    return WithBoard(function, h, [&](IBoardBackend& b) -> int32_t {
         if (vpp == nullptr)
             return TQ8_ERR_INVALID_ARG;
         if (channel >= b.Desc().InputChannels())
@@ -239,10 +239,10 @@ uint32_t GetStartSampleTQ8(TQ8_HANDLE h, int32_t)
     return GetUInt(h, SettingId::MemoryRegionStart);
 }
 
-int32_t GetInputVoltageRangeVoltsCh1TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(h, 0, vpp); }
-int32_t GetInputVoltageRangeVoltsCh2TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(h, 1, vpp); }
-int32_t GetInputVoltageRangeVoltsCh3TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(h, 2, vpp); }
-int32_t GetInputVoltageRangeVoltsCh4TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(h, 3, vpp); }
+int32_t GetInputVoltageRangeVoltsCh1TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(__func__, h, 0, vpp); }
+int32_t GetInputVoltageRangeVoltsCh2TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(__func__, h, 1, vpp); }
+int32_t GetInputVoltageRangeVoltsCh3TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(__func__, h, 2, vpp); }
+int32_t GetInputVoltageRangeVoltsCh4TQ8(TQ8_HANDLE h, double* vpp, int32_t) { return RangeOf(__func__, h, 3, vpp); }
 
 int32_t GetOperatingModeTQ8(TQ8_HANDLE h, int32_t)
 {

@@ -91,9 +91,9 @@ int32_t CRecordingSession::Arm()
     if (rc != TQ8_OK)
         return rc;
     std::shared_ptr<void> hold;
-    if (!m_board->IsRemote())
-        if (rc = CTQ8Library::Instance().Holds().Take(*m_board, "a recording", hold); rc != TQ8_OK)
-            return rc;
+    const CBoardHolds::Claim claim{"a recording", m_owner, m_plan.WantsTimestamps()};
+    if (!m_board->IsRemote() && (rc = CTQ8Library::Instance().Holds().Take(*m_board, claim, hold)) != TQ8_OK)
+        return rc;
     m_channels = static_cast<uint32_t>(ChannelCount(settings.GetInt(SettingId::ActiveChannels)));
     const TransferLayout layout = PlanBoardTransfers(m_plan, settings);
     m_acqSamples = layout.acqSamples;
@@ -325,8 +325,10 @@ int32_t CRecordingSession::Record(CTransferQueue& queue, BoardSide& board, CSamp
     int32_t rc = Drain(queue, writer, text);
     // Files that failed end the recording now: a board side waiting in an
     // acquisition (for a trigger) ends with it, as at a stop.
-    if (rc != TQ8_OK && !m_stop)
+    if (rc != TQ8_OK && !m_stop) {
+        m_filesFailed = true;
         m_board->SetMode(TQ8_MODE_STANDBY);
+    }
     EndBoardSide(queue, board);
     if (rc == TQ8_OK && !WriteTimestamps(writer, text))
         rc = TQ8_ERR_FILE_WRITE;
@@ -405,7 +407,7 @@ int32_t CRecordingSession::Produce(CTransferQueue& queue, std::wstring& text)
         }
         int32_t rc = m_board->AcquireInEpoch(AcqTarget::Ram, 0, block, m_epoch);
         if (rc == TQ8_ERR_CANCELLED)
-            return Interrupted(produced, text);
+            return Interrupted(produced, L"Acquisition failed: ", text);
         if (rc != TQ8_OK) {
             text = CodeText(L"Acquisition failed: ", rc);
             return rc;
@@ -424,7 +426,7 @@ int32_t CRecordingSession::Produce(CTransferQueue& queue, std::wstring& text)
             rc = m_board->ReadRam(offset, n, slot);
             // Through the driver a standby also ends the block's read.
             if (rc == TQ8_ERR_CANCELLED)
-                return Interrupted(produced, text);
+                return Interrupted(produced, L"Transfer from board memory failed: ", text);
             if (rc != TQ8_OK) {
                 text = CodeText(L"Transfer from board memory failed: ", rc);
                 return rc;
@@ -453,7 +455,7 @@ int32_t CRecordingSession::Stream(CTransferQueue& queue, uint64_t& produced, std
         if (rc == TQ8_ERR_NOT_SUPPORTED && produced == 0)
             return rc; // the caller takes the way through memory
         if (rc == TQ8_ERR_CANCELLED)
-            return Interrupted(produced, text);
+            return Interrupted(produced, L"Acquisition failed: ", text);
         if (rc != TQ8_OK) {
             text = CodeText(L"Acquisition failed: ", rc);
             return rc;
@@ -501,20 +503,23 @@ std::wstring CRecordingSession::StandbyEndText(uint64_t recorded, uint64_t limit
            + (limit != 0 ? L" of " + std::to_wstring(limit) : L"") + L" samples.";
 }
 
-int32_t CRecordingSession::Interrupted(uint64_t produced, std::wstring& text)
+int32_t CRecordingSession::Interrupted(uint64_t produced, const wchar_t* what, std::wstring& text)
 {
-    // An abort ends the recording with what it has. A standby does too, but
-    // says whose it was, so that its owner can tell it from its own stop; one
-    // that cuts a recording short of its limit does not complete it.
+    // An abort ends the recording with what it has, and so does the file
+    // side's standby after its failure, which then says why. A standby does
+    // too, but says whose it was, so that its owner can tell it from its own
+    // stop; one that cuts a recording short of its limit does not complete
+    // it. What else cancels the board's work is no standby and says so.
     const uint64_t limit = m_plan.samplesToRecord;
-    if (m_stop || (limit != 0 && produced >= limit))
+    if (m_stop || m_filesFailed || (limit != 0 && produced >= limit))
         return TQ8_OK;
-    {
-        std::lock_guard lock(m_mutex);
-        m_endedByStandby = true;
-        // Not noted: no handle of this process set it.
-        text = StandbyEndText(produced, limit, m_standbyBy);
+    std::lock_guard lock(m_mutex);
+    if (!m_standbyNoted) {
+        text = CodeText(what, TQ8_ERR_CANCELLED);
+        return TQ8_ERR_CANCELLED;
     }
+    m_endedByStandby = true;
+    text = StandbyEndText(produced, limit, m_standbyBy);
     return limit == 0 ? TQ8_OK : TQ8_ERR_CANCELLED;
 }
 

@@ -97,8 +97,9 @@ private:
     int32_t Produce(CTransferQueue& queue, std::wstring& text);
     // The file side: writes the queue's blocks as they come.
     int32_t Drain(CTransferQueue& queue, CSampleFileWriter& writer, std::wstring& text);
-    // The result of an acquisition cancelled by standby or an abort.
-    int32_t Interrupted(uint64_t produced, std::wstring& text);
+    // The result of the board's work cancelled (by a standby, an abort, the
+    // file side's failure); what: the work's failure text.
+    int32_t Interrupted(uint64_t produced, const wchar_t* what, std::wstring& text);
     // The board side of a board that streams to the host (TQ8_ERR_NOT_SUPPORTED
     // when it cannot).
     int32_t Stream(CTransferQueue& queue, uint64_t& produced, std::wstring& text);
@@ -139,6 +140,7 @@ private:
     std::string m_startTime;
 
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_filesFailed{false}; // the file side put the board in standby
     std::mutex m_threadMutex; // Arm and Stop
     bool m_armed = false;
     std::thread m_thread;

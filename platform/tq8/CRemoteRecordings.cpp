@@ -236,9 +236,13 @@ int32_t CRemoteRecordings::Progress(uint64_t id, TQ8_REC_SESSION_PROGRESS* progr
     if (rc == TQ8_OK && GetServiceReturnString(reply, tq8wire::kText, coded) == 0 && !tq8wire::DecodeText(coded, text))
         return TQ8_ERR_BAD_REPLY;
     std::wstring said = vlt::Utf8ToWide(text);
+    // A standby's end, and only that, is told anew: every standby comes from
+    // another program to the server, and whose it was, this process knows.
+    // Any other end keeps the server's reason and no standby's flags (a
+    // server of before took a file's failure for a standby).
+    if (p.Rpr_errorCode != TQ8_OK && p.Rpr_errorCode != TQ8_ERR_CANCELLED)
+        p.Rpr_liveFlags &= ~(TQ8_REC_LIVE_ENDED_BY_STANDBY | TQ8_REC_LIVE_STANDBY_HERE);
     if (rc == TQ8_OK && (p.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY)) {
-        // Every standby comes from another program to the server: whose it
-        // was, this process knows.
         {
             std::lock_guard lock(m_mutex);
             if (const auto found = m_sessions.find(id); found != m_sessions.end())

@@ -55,14 +55,16 @@ bool CTQ8Library::Disconnect(uint64_t handle)
     const auto connection = m_handles.Find(handle);
     if (!connection || !m_handles.Remove(handle))
         return false;
+    // Its sessions end first, as an abort ends them: the work they have the
+    // board in is theirs to end, not the close's to cancel.
+    for (const auto& session : m_recordings.RemoveOwnedBy(handle))
+        session->Stop();
     connection->closed = true;
     connection->backend->WakeWaiters();
     if (connection->link) {
         connection->link->Close(); // a call blocked on it returns at once
         CRemoteRecordings::Instance().ForgetOwnedBy(handle);
     }
-    for (const auto& session : m_recordings.RemoveOwnedBy(handle))
-        session->Stop();
     m_memory.FreeAllOf(handle);
     return true;
 }

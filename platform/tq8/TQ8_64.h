@@ -529,11 +529,17 @@ TQ8_API int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE handle, const TQ8_FILE_WRITE_PA
  * of the active channels and fit the library's ring; the size used is in
  * the progress record's Rpr_transferSamples and the context file's
  * TransferSamples. While it records (as while a firmware upload runs), the
- * board takes no other acquisition or recording, no change of any setting
- * and nothing that reprograms it (TQ8_ERR_BUSY, from every handle and, for a
- * local board, from every program on the computer; a setting given its
- * current value passes, standby and abort stay allowed) and InIdleModeTQ8
- * is 0. The
+ * session is the board's one operation: every handle may read (getters,
+ * status, progress, texts), close, abort and set standby; the session's own
+ * handle may besides issue its software trigger, give a setting its current
+ * value and, when the session writes no time-stamp files, read time-stamps;
+ * everything else (changes, acquisitions, recordings, memory reads and
+ * saves, time-stamp reads, resets, EEPROM and register writes,
+ * reprogramming, calibration) gives TQ8_ERR_BUSY, for a local board in every
+ * program on the computer, and GetErrorTextWTQ8 with the handle names what
+ * holds the board. InIdleModeTQ8 is 0. Board work cancelled without a
+ * standby or an abort fails the session with TQ8_ERR_CANCELLED, saying so;
+ * a file's failure keeps its own reason and code. The
  * final context file's Result says how it ended: "completed" at its
  * Rsp_samplesToRecord, "stopped" when an abort (or, without a limit, a
  * standby) ended it first, "failed". */

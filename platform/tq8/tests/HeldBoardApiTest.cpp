@@ -29,8 +29,8 @@ TQ8_ON_BOTH_PATHS(HeldBoardTest);
 
 // Another handle of the board, the recording's own handle, a settings copy
 // and a settings load are all refused as busy, a setting given its current
-// value passes; the file is then what its context says from its start to its
-// end.
+// value passes on the recording's handle only; the file is then what its
+// context says from its start to its end.
 TEST_P(HeldBoardTest, ARecordingBoardKeepsWhatItSamplesAndHowFast)
 {
     TQ8_HANDLE h = Board(kSerial);
@@ -70,8 +70,23 @@ TEST_P(HeldBoardTest, ARecordingBoardKeepsWhatItSamplesAndHowFast)
         EXPECT_EQ(_SetAdcChanOffsetAdjTQ8(by, 0, 3), TQ8_ERR_BUSY);
         EXPECT_EQ(SyncFirmwareToAdcClockTQ8(by, 1), TQ8_ERR_BUSY);
         EXPECT_EQ(CalibrateAdcTQ8(by, 0), TQ8_ERR_BUSY);
-        EXPECT_EQ(SetTriggerSourceTQ8(by, GetTriggerSourceTQ8(by, 1)), TQ8_OK);
-        EXPECT_EQ(SetPreTriggerSamplesTQ8(by, GetPreTriggerSamplesTQ8(by, 1)), TQ8_OK);
+        // Beside reading, only the recording's handle has its trigger, its
+        // current values and (it writes none) the time-stamps.
+        const int32_t own = by == h ? TQ8_OK : TQ8_ERR_BUSY;
+        EXPECT_EQ(SetTriggerSourceTQ8(by, GetTriggerSourceTQ8(by, 1)), own);
+        EXPECT_EQ(SetPreTriggerSamplesTQ8(by, GetPreTriggerSamplesTQ8(by, 1)), own);
+        EXPECT_EQ(IssueSoftwareTriggerTQ8(by), own);
+        uint64_t stamps[4];
+        uint32_t count = 0;
+        uint16_t word = 0;
+        EXPECT_EQ(ReadTimestampDataTQ8(by, stamps, 4, &count, 1, 0, nullptr), own);
+        EXPECT_EQ(ReadSampleRamBufTQ8(by, 0, sizeof stamps, reinterpret_cast<uint8_t*>(stamps), 0), TQ8_ERR_BUSY);
+        EXPECT_EQ(InternReadConfigEepromTQ8(by, 100, &word), TQ8_OK);
+        EXPECT_EQ(InternWriteConfigEepromTQ8(by, 100, word), TQ8_ERR_BUSY);
+        wchar_t* why = nullptr;
+        EXPECT_EQ(GetErrorTextWTQ8(TQ8_ERR_BUSY, &why, 0, by), TQ8_OK);
+        EXPECT_NE(std::wstring(why ? why : L"").find(L": held by a recording of"), std::wstring::npos);
+        FreeMemoryTQ8(why);
     }
     // Two handles still change an idle board, and copy from the recording one.
     EXPECT_EQ(SetInternalAdcClockRateTQ8(idle, 800), TQ8_OK);

@@ -695,8 +695,11 @@ TEST_P(BoardRecordingTest, DisconnectAndResetEndTheirSessions)
     ASSERT_EQ(TQ8Sim_SetTimeFactor(10), TQ8_OK);
     TQ8_REC_SESSION s = Create(h);
     ASSERT_EQ(ArmRecordingSessionTQ8(s), TQ8_OK);
+    ASSERT_TRUE(WaitFor(s, [](const TQ8_REC_SESSION_PROGRESS& p) { return p.Rpr_samplesRecorded > 0; }));
     ASSERT_EQ(DisconnectFromDeviceTQ8(h), TQ8_OK);
     EXPECT_EQ(AbortRecordingSessionTQ8(s), TQ8_ERR_INVALID_HANDLE); // went with its handle
+    // Ended as an abort ends it, not as work the close cancelled.
+    EXPECT_NE(ReadText(m_path + ".vrdc").find("<Result>stopped</Result>"), std::string::npos);
     EXPECT_TRUE(InIdleModeTQ8(keep));
     // The board takes a new session through the handle that is left.
     TQ8_REC_SESSION t = Create(keep);

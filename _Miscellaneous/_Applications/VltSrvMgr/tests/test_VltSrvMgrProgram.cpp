@@ -322,10 +322,12 @@ struct SaveMeanwhile {
 } // namespace
 
 // The real program with the board service, seen from other computers: the
-// first file of a running multi-file recording stays; a save begun into a
-// new name keeps a recording out of it; a folder of more than 100,000
-// files that nobody holds goes; and a client that vanished holding a board
-// leaves a connection the host watches with keepalive.
+// first file of a running multi-file recording stays, and its board reads
+// neither memory nor time-stamps for another, so that its files and
+// time-stamps come whole; a save begun into a new name keeps a recording out
+// of it; a folder of more than 100,000 files that nobody holds goes; and a
+// client that vanished holding a board leaves a connection the host watches
+// with keepalive.
 TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
 {
     AppTestEnv env;
@@ -371,6 +373,7 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     };
     ASSERT_EQ(SetInternalAdcClockRateTQ8(recorder, 1000), TQ8_OK);
     ASSERT_EQ(SetActiveChannelsTQ8(recorder, 0), TQ8_OK); // four channels
+    ASSERT_EQ(SetTimestampModeTQ8(recorder, 2), TQ8_OK);
     TQ8_HANDLE fromB = nullptr;
     ASSERT_EQ(openFromB(&fromB), TQ8_OK);
     ASSERT_EQ(RefreshLocalRegisterCacheTQ8(recorder, 1), TQ8_OK);
@@ -383,9 +386,9 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     const std::string setByA = board_hold::SettingsText(recorder);
     EXPECT_EQ(board_hold::SettingsText(fromB), setByA);
 
-    // A multi-file recording, past its second file.
+    // A multi-file recording with a time-stamp per acquisition, past its second file.
     TQ8_FILE_WRITE_PARAMS files{};
-    TQ8_REC_SESSION_PARAMS params = board_hold::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20);
+    TQ8_REC_SESSION_PARAMS params = board_hold::Recording(files, "C:\\rec\\multi.rd8", 0, 1u << 20, TQ8_FWP_TS_BINARY);
     TQ8_REC_SESSION session = nullptr;
     ASSERT_EQ(CreateRecordingSessionTQ8(recorder, &params, &session), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
@@ -401,6 +404,9 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     // taken and gets the settings the recording holds.
     EXPECT_EQ(SetTriggerSourceTQ8(fromB, board_hold::Other(GetTriggerSourceTQ8(fromB, 1), 0, 4, 0)), TQ8_ERR_BUSY);
     EXPECT_EQ(SetPowerupDefaultsTQ8(fromB), TQ8_ERR_BUSY);
+    // Nor B's memory and time-stamp reads: the recording is the board's one operation.
+    EXPECT_EQ(board_hold::BoardOp(fromB, "read"), TQ8_ERR_BUSY);
+    EXPECT_EQ(board_hold::BoardOp(fromB, "stamps"), TQ8_ERR_BUSY);
     wchar_t* why = nullptr;
     EXPECT_EQ(GetErrorTextWTQ8(TQ8_ERR_BUSY, &why, 0, fromB), TQ8_OK);
     EXPECT_TRUE(why != nullptr && *why != L'\0');
@@ -425,6 +431,7 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
         if (entry.path().extension() == ".rd8")
             inFiles += entry.file_size();
     EXPECT_EQ(inFiles, progress.Rpr_samplesRecorded);
+    EXPECT_EQ(std::filesystem::file_size(served + "/rec/multi.tq8ts") / 8, inFiles / 65536);
     EXPECT_EQ(DeleteRecordingSessionTQ8(session), TQ8_OK);
 
     // A save begun into a new name: a recording into it is refused.

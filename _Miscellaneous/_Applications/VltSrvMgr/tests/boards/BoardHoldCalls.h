@@ -4,6 +4,7 @@
 // settings record or reprogram the board, with a value drawn from pick.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -31,23 +32,35 @@ inline int32_t Other(int64_t now, int32_t lo, int32_t hi, uint32_t pick)
     return v != now ? v : v == hi ? lo : v + 1;
 }
 
+// Whether the value the last call of a single setting drew (from pick
+// alone) was the one the board had; true for the others, which may change
+// nothing.
+inline thread_local bool g_drawnWasCurrent = true;
+
+inline int32_t Drawn(int64_t now, int32_t lo, int32_t hi, uint32_t pick)
+{
+    const int32_t v = lo + static_cast<int32_t>(pick % static_cast<uint32_t>(hi - lo + 1));
+    g_drawnWasCurrent = v == now;
+    return v;
+}
+
 template <int32_t (*Get)(TQ8_HANDLE, int32_t), int32_t (*Set)(TQ8_HANDLE, int32_t), int32_t Lo, int32_t Hi>
 int32_t ChangeInt(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
 {
-    return Set(h, Other(Get(h, 1), Lo, Hi, pick));
+    return Set(h, Drawn(Get(h, 1), Lo, Hi, pick));
 }
 
 template <uint32_t (*Get)(TQ8_HANDLE, int32_t), int32_t (*Set)(TQ8_HANDLE, uint32_t), int32_t Lo, int32_t Hi>
 int32_t ChangeUInt(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
 {
-    return Set(h, static_cast<uint32_t>(Other(Get(h, 1), Lo, Hi, pick)));
+    return Set(h, static_cast<uint32_t>(Drawn(Get(h, 1), Lo, Hi, pick)));
 }
 
 inline int32_t ChangeRate(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
 {
     double now = 0;
     GetInternalAdcClockRateTQ8(h, &now, 1);
-    return SetInternalAdcClockRateTQ8(h, 100.0 * Other(static_cast<int64_t>(now / 100), 5, 15, pick));
+    return SetInternalAdcClockRateTQ8(h, 100.0 * Drawn(std::llround(now / 100), 5, 15, pick));
 }
 
 inline int32_t ChangeRegion(TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick)
@@ -112,25 +125,54 @@ inline const std::vector<ChangeCall>& ChangeCalls()
     return calls;
 }
 
+// A call beside the settings, as the board-hold sequence makes it: a memory
+// read, a standby, a software trigger, an EEPROM word written with its own
+// value, time-stamps read ("stamps") or drained one at a time as the
+// Time-stamps form does ("drain").
+inline int32_t BoardOp(TQ8_HANDLE h, const std::string& op)
+{
+    uint64_t values[64];
+    uint32_t count = 0;
+    uint16_t word = 0;
+    if (op == "read")
+        return ReadSampleRamBufTQ8(h, 0, sizeof values, reinterpret_cast<uint8_t*>(values), 0);
+    if (op == "standby")
+        return SetOperatingModeTQ8(h, TQ8_MODE_STANDBY);
+    if (op == "trigger")
+        return IssueSoftwareTriggerTQ8(h);
+    if (op == "eeprom") {
+        const int32_t rc = InternReadConfigEepromTQ8(h, 100, &word);
+        return rc != TQ8_OK ? rc : InternWriteConfigEepromTQ8(h, 100, word);
+    }
+    const uint32_t most = op == "drain" ? 1 : 64;
+    int32_t rc = TQ8_OK;
+    for (int i = 0; i < 16; ++i)
+        if ((rc = ReadTimestampDataTQ8(h, values, most, &count, 1, 0, nullptr)) != TQ8_OK || count < most)
+            break;
+    return rc;
+}
+
 // A blocking acquisition whose trigger may never come: ended by a standby
 // through watch when it has not returned within waitMs, again every waitMs
-// (a standby before the acquisition has started ends nothing).
-inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, int waitMs)
+// (a standby before the acquisition has started ends nothing); standby says
+// whether one went out.
+inline int32_t BoundedAcquire(TQ8_HANDLE h, TQ8_HANDLE watch, uint32_t count, int waitMs, bool* standby = nullptr)
 {
     auto done = std::async(std::launch::async, [h, count] { return AcquireToBoardRamTQ8(h, 0, count, 0, 0); });
     while (done.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
-        SetOperatingModeTQ8(watch, TQ8_MODE_STANDBY);
+        if (SetOperatingModeTQ8(watch, TQ8_MODE_STANDBY) == TQ8_OK && standby != nullptr)
+            *standby = true;
     return done.get();
 }
 
 // A recording of samples (0: until stopped) into path, with its context
-// file, in files of segmentBytes (0: one file).
+// file (and what flags add), in files of segmentBytes (0: one file).
 inline TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char* path, uint64_t samples,
-                                        uint64_t segmentBytes = 0)
+                                        uint64_t segmentBytes = 0, uint32_t flags = 0)
 {
     files = TQ8_FILE_WRITE_PARAMS{};
     files.Fwp_ss = sizeof files;
-    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+    files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT | flags;
     files.Fwp_path1 = path;
     files.Fwp_maxseg = segmentBytes;
     TQ8_REC_SESSION_PARAMS params{};
@@ -144,10 +186,10 @@ inline TQ8_REC_SESSION_PARAMS Recording(TQ8_FILE_WRITE_PARAMS& files, const char
 
 // Create and arm; the session (null when refused) in session.
 inline int32_t StartRecording(TQ8_HANDLE h, const std::string& path, uint64_t samples, TQ8_REC_SESSION& session,
-                              uint64_t segmentBytes = 0)
+                              uint64_t segmentBytes = 0, uint32_t flags = 0)
 {
     TQ8_FILE_WRITE_PARAMS files{};
-    const TQ8_REC_SESSION_PARAMS params = Recording(files, path.c_str(), samples, segmentBytes);
+    const TQ8_REC_SESSION_PARAMS params = Recording(files, path.c_str(), samples, segmentBytes, flags);
     session = nullptr;
     int32_t rc = CreateRecordingSessionTQ8(h, &params, &session);
     if (rc == TQ8_OK && (rc = ArmRecordingSessionTQ8(session)) != TQ8_OK) {

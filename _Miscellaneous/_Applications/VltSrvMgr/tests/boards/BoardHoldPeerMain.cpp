@@ -5,8 +5,9 @@
 // input and answers each with one line, "ok" and numbers:
 //   open L | open R <serial>    -> ok <rc> <handle index>
 //   dup <handle>                -> ok <rc> <handle index>
-//   call <handle> <call> <pick> -> ok <rc>         (board_hold::ChangeCalls)
-//   acquire <handle> | read <handle> | standby <handle> -> ok <rc>
+//   call <handle> <call> <pick> -> ok <rc> <drawn value was current> (board_hold::ChangeCalls)
+//   acquire <handle>            -> ok <rc> <a standby went out>
+//   op <handle> <op>            -> ok <rc>         (board_hold::BoardOp)
 //   record <handle> <samples> <path>                    -> ok <rc>
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
@@ -30,7 +31,6 @@
 
 namespace {
 constexpr int kAcquireWaitMs = 300;
-constexpr uint32_t kReadBytes = 4096;
 
 // What the card's device and clock-generator registers hold, as one number.
 int64_t RegistersHash(TQ8_HANDLE h)
@@ -65,7 +65,6 @@ int main(int argc, char** argv)
     std::vector<bool> remote;
     TQ8_REC_SESSION session = nullptr;
     size_t owner = 0; // the session's handle
-    std::vector<uint8_t> buffer(kReadBytes);
     board_hold::BackgroundUpload upload;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -115,16 +114,20 @@ int main(int argc, char** argv)
             uint32_t pick = 0;
             in >> call >> pick;
             const auto& calls = board_hold::ChangeCalls();
-            out << (call < calls.size() ? calls[call].run(h, local, pick) : TQ8_ERR_INVALID_ARG);
+            board_hold::g_drawnWasCurrent = true;
+            out << (call < calls.size() ? calls[call].run(h, local, pick) : TQ8_ERR_INVALID_ARG) << ' '
+                << board_hold::g_drawnWasCurrent;
         } else if (command == "acquire") {
             TQ8_HANDLE h = handle();
             // A remote handle takes a standby while blocked in a call.
             TQ8_HANDLE watch = index < remote.size() && remote[index] ? h : local;
-            out << board_hold::BoundedAcquire(h, watch, 65536, kAcquireWaitMs);
-        } else if (command == "read") {
-            out << ReadSampleRamBufTQ8(handle(), 0, kReadBytes, buffer.data(), 0);
-        } else if (command == "standby") {
-            out << SetOperatingModeTQ8(handle(), TQ8_MODE_STANDBY);
+            bool standby = false;
+            out << board_hold::BoundedAcquire(h, watch, 65536, kAcquireWaitMs, &standby) << ' ' << standby;
+        } else if (command == "op") {
+            TQ8_HANDLE h = handle();
+            std::string op;
+            in >> op;
+            out << board_hold::BoardOp(h, op);
         } else if (command == "record") {
             TQ8_HANDLE h = handle();
             uint64_t samples = 0;

@@ -4,9 +4,12 @@
 // and its own handles on the host, as another computer has. After every step
 // the invariants hold: what a recording reports is in its files and their
 // context says so; a board that a recording or an upload holds keeps its
-// settings, and what would change or reprogram it is refused; a remote
-// client's view of a board (its copy of the settings) is the host's after
-// the client's call that the host answered; no call hangs.
+// settings and takes, from every handle but its holder's own, nothing but
+// what reads (its holder's trigger, current values and, unless it writes
+// them, time-stamps besides); a recording's time-stamp file holds one an
+// acquisition, and it ends only for a standby that came, an abort or its
+// files; a remote client's view of a board (its copy of the settings) is the
+// host's after the client's call that the host answered; no call hangs.
 // Besides, another computer uses the host's file service on the recordings'
 // files (earlier files of multi-file ones included) and the folder above
 // them, saves and recordings go into shared names, and files are removed
@@ -65,7 +68,6 @@ constexpr uint32_t kVirtual = 4103; // a virtual board here
 constexpr double kTimeFactor = 0.1;
 constexpr uint64_t kLimitedSamples = 4 * 65536;
 constexpr int kAcquireWaitMs = 100;
-constexpr uint32_t kReadBytes = 4096;
 constexpr auto kStepTimeout = std::chrono::seconds(60);
 constexpr int kEndPolls = 1000; // of 10 ms
 constexpr uint64_t kSegmentBytes = 64u << 10; // a limited recording's four files
@@ -121,6 +123,9 @@ struct Session {
     bool infinite = false;       // ends only when a step ends it
     bool removed = false;        // a file of it removed from outside
     std::map<std::string, ino_t> seen; // its data files as first seen
+    bool stamps = false;              // it writes a time-stamp file
+    std::optional<uint64_t> perStamp; // samples a time-stamp comes with (0: none), when known
+    bool standby = false;             // a standby was taken on its board
 };
 
 // A recording's data files in order: the file itself, then "<stem>_0002..."
@@ -151,6 +156,8 @@ enum class Expect {
     Change,           // the record stays as it was (checked after every step)
     Refused,          // not taken
     RefusedElsewhere, // not taken when another program holds the board
+    Own,              // taken from the holder's own handle only
+    Stamps,           // the same, unless the holder writes time-stamps
 };
 
 struct Outcome {
@@ -161,6 +168,8 @@ struct Outcome {
     std::string what;
     std::string problem;
     bool restarted = false; // the second program started anew
+    size_t handle = SIZE_MAX; // the handle that made the call
+    bool current = true;      // a setting given the value the board has
     // A remote handle that the host answered: its view must be the host's.
     std::optional<size_t> answered;
 };
@@ -168,8 +177,20 @@ struct Outcome {
 // The second program, spoken to one line at a time.
 class Peer {
 public:
-    bool Start(uint16_t port)
+    // runtime: another runtime folder of its own (a program started in
+    // another session, say), or none for the test's.
+    bool Start(uint16_t port, const std::string& runtime = {})
     {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (runtime.empty() || std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0)
+                env.emplace_back(*e);
+        if (!runtime.empty() && fs::create_directories(runtime) && ::chmod(runtime.c_str(), 0700) == 0)
+            env.push_back("XDG_RUNTIME_DIR=" + runtime);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return false;
@@ -182,7 +203,7 @@ public:
         std::string serial = std::to_string(kShared), portText = std::to_string(port),
                     factor = std::to_string(kTimeFactor);
         char* argv[] = {const_cast<char*>(TQ8_HOLD_PEER), serial.data(), portText.data(), factor.data(), nullptr};
-        const int rc = posix_spawn(&m_pid, TQ8_HOLD_PEER, &actions, nullptr, argv, environ);
+        const int rc = posix_spawn(&m_pid, TQ8_HOLD_PEER, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -411,7 +432,7 @@ protected:
     {
         uint64_t recorded = s.recorded;
         Note(" ending " + s.file + (s.gone ? " (gone)" : ""));
-        std::string how;
+        std::string how, cause;
         if (s.s != nullptr && !s.gone) {
             AbortRecordingSessionTQ8(s.s);
             TQ8_REC_SESSION_PROGRESS p{};
@@ -420,6 +441,11 @@ protected:
             recorded = p.Rpr_samplesRecorded;
             how = " (status " + std::to_string(p.Rpr_status) + ", error " + std::to_string(p.Rpr_errorCode) + " " +
                   (p.Rpr_errorText ? vlt::WideToUtf8(p.Rpr_errorText) : "") + ")";
+            // Nothing but a standby, an abort or its files ends a recording.
+            const bool standby =
+                (p.Rpr_liveFlags & TQ8_REC_LIVE_ENDED_BY_STANDBY) != 0 || how.find("standby") != std::string::npos;
+            if ((standby && !s.standby) || (p.Rpr_status == TQ8_REC_STATUS_FAILED && !standby))
+                cause = "recording " + s.file + how + " names no cause that came; ";
             FreeMemoryTQ8(p.Rpr_errorText);
             DeleteRecordingSessionTQ8(s.s);
         } else if (s.s == nullptr && !s.gone) {
@@ -436,10 +462,13 @@ protected:
         std::error_code ec;
         uint64_t size = 0;
         const std::vector<std::string> files = DataFiles(s.file);
+        const std::string stampFile = s.file.substr(0, s.file.size() - 4) + ".tq8ts";
+        const uint64_t stamps = fs::exists(stampFile) ? fs::file_size(stampFile) / sizeof(uint64_t) : 0;
+        fs::remove(stampFile, ec);
         for (const std::string& file : files)
             size += fs::file_size(file, ec);
         const std::string told = context[L"SamplesRecorded"];
-        std::string problem;
+        std::string problem = s.removed ? "" : cause;
         if (s.removed) {
             for (const std::string& file : files)
                 fs::remove(file, ec);
@@ -454,6 +483,11 @@ protected:
         if (!s.channels.empty() && (context[L"ChannelCount"] != s.channels || rate.empty() || std::stod(rate) != s.rate))
             problem += "the context of " + s.file + " says " + context[L"ChannelCount"] + " channels at " + rate +
                        " MHz, the board recorded " + s.channels + " at " + std::to_string(s.rate) + "; ";
+        // One time-stamp an acquisition; the last one's samples may not all have come.
+        const uint64_t made = s.perStamp.value_or(0) != 0 ? (recorded + *s.perStamp - 1) / *s.perStamp : 0;
+        if (s.stamps && s.perStamp && !s.gone && (stamps < made || stamps > made + 1))
+            problem += "recording " + s.file + how + " made " + std::to_string(made) +
+                       " acquisitions, its time-stamp file holds " + std::to_string(stamps) + "; ";
         for (const std::string& file : files)
             fs::remove(file, ec);
         fs::remove(s.file + ".vrdc", ec);
@@ -525,6 +559,8 @@ protected:
     struct Holder {
         int program = 0;
         std::string what;
+        size_t handle = SIZE_MAX; // its session's handle
+        bool stamps = false;      // its session writes time-stamps
         bool operator==(const Holder&) const = default;
     };
     using Holds = std::map<uint32_t, Holder>;
@@ -534,7 +570,7 @@ protected:
         Holds held;
         for (const Session& s : m_sessions)
             if (s.running && !s.gone)
-                held[s.serial] = {s.program, s.file};
+                held[s.serial] = {s.program, s.file, s.handle, s.stamps};
         if (m_upload.Holding())
             held[m_uploadSerial] = {0, "upload " + std::to_string(m_uploads)};
         if (const auto answer = m_peer.Ask("uploading"); !answer.empty() && answer[0] == 1)
@@ -580,8 +616,13 @@ protected:
         const auto b = before.find(outcome.serial);
         const auto a = after.find(outcome.serial);
         const bool held = b != before.end() && a != after.end() && b->second == a->second;
-        const bool refusedHere = held && (outcome.expect == Expect::Refused ||
-                                          (outcome.expect == Expect::RefusedElsewhere && b->second.program != outcome.program));
+        const bool own = held && outcome.handle == b->second.handle;
+        const bool owned = outcome.expect == Expect::Change || outcome.expect == Expect::Own;
+        const bool refusedHere =
+            held && (outcome.expect == Expect::Refused ||
+                     (outcome.expect == Expect::RefusedElsewhere && b->second.program != outcome.program) ||
+                     (owned && !(own && outcome.current)) ||
+                     (outcome.expect == Expect::Stamps && !(own && !b->second.stamps)));
         if (refusedHere && outcome.rc == TQ8_OK)
             problem += outcome.what + " was taken on held board #" + std::to_string(outcome.serial) + "; ";
         if (held && outcome.rc == TQ8_ERR_BUSY) {
@@ -632,13 +673,20 @@ protected:
         const auto& calls = ChangeCalls();
         const size_t call = rng() % calls.size();
         const auto pick = static_cast<uint32_t>(rng());
-        Outcome o = Base(h, calls[call].always ? Expect::Refused : Expect::Change, calls[call].name);
+        // A remote handle's refresh takes the host's settings: it only reads.
+        const bool reads = IsRemote(h) && std::string(calls[call].name) == "RefreshLocalRegisterCache";
+        const Expect expect = calls[call].always ? Expect::Refused : reads ? Expect::Any : Expect::Change;
+        Outcome o = Base(h, expect, calls[call].name);
+        o.handle = *index;
         if (h.h != nullptr) {
+            g_drawnWasCurrent = true;
             o.rc = calls[call].run(h.h, w.OtherBoard(h.serial, rng), pick);
+            o.current = g_drawnWasCurrent;
         } else {
             const auto answer = w.m_peer.Ask("call " + std::to_string(h.peer) + " " + std::to_string(call) + " " +
                                              std::to_string(pick));
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            o.current = answer.size() < 2 || answer[1] != 0;
         }
         // Every such call of a remote handle gets the board's settings back.
         if (IsRemote(h) && o.rc != TQ8_ERR_CONNECTION_LOST)
@@ -653,38 +701,50 @@ protected:
             return {};
         const Handle& h = w.m_handles[*index];
         Outcome o = Base(h, Expect::Refused, "an acquisition");
+        bool standby = false;
         if (h.h != nullptr) {
             TQ8_HANDLE watch = h.where == Where::Remote ? h.h : w.m_observer[h.serial];
-            o.rc = BoundedAcquire(h.h, watch, 65536, kAcquireWaitMs);
+            o.rc = BoundedAcquire(h.h, watch, 65536, kAcquireWaitMs, &standby);
         } else {
             const auto answer = w.m_peer.Ask("acquire " + std::to_string(h.peer));
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            standby = answer.size() == 2 && answer[1] != 0;
         }
+        if (standby)
+            w.StandbyOn(h.serial);
         return o;
     }
 
-    static Outcome Simple(BoardHoldSequence& w, Rng& rng, const char* command)
+    // A call beside the settings (BoardOp) by any handle.
+    static Outcome Simple(BoardHoldSequence& w, Rng& rng, const std::string& op)
     {
+        static const std::map<std::string, std::pair<Expect, const char*>> kOps = {
+            {"read", {Expect::Refused, "a memory read"}},       {"standby", {Expect::RefusedElsewhere, "a standby"}},
+            {"stamps", {Expect::Stamps, "a time-stamp read"}},  {"drain", {Expect::Stamps, "a time-stamp drain"}},
+            {"trigger", {Expect::Own, "a software trigger"}},   {"eeprom", {Expect::Refused, "an EEPROM write"}}};
         const auto index = w.AnyHandle(rng);
         if (!index)
             return {};
         const Handle& h = w.m_handles[*index];
-        const bool read = std::string(command) == "read";
-        Outcome o = Base(h, Expect::RefusedElsewhere, read ? "a memory read" : "a standby");
+        Outcome o = Base(h, kOps.at(op).first, kOps.at(op).second);
+        o.handle = *index;
         if (h.h != nullptr) {
-            std::vector<uint8_t> buffer(kReadBytes);
-            o.rc = read ? ReadSampleRamBufTQ8(h.h, 0, kReadBytes, buffer.data(), 0)
-                        : SetOperatingModeTQ8(h.h, TQ8_MODE_STANDBY);
+            o.rc = BoardOp(h.h, op);
         } else {
-            const auto answer = w.m_peer.Ask(std::string(command) + " " + std::to_string(h.peer));
+            const auto answer = w.m_peer.Ask("op " + std::to_string(h.peer) + " " + op);
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
         }
-        // A standby taken may end the board's recordings at any moment now.
-        if (!read && o.rc == TQ8_OK)
-            for (Session& s : w.m_sessions)
-                if (s.serial == h.serial)
-                    s.infinite = false;
+        if (op == "standby" && o.rc == TQ8_OK)
+            w.StandbyOn(h.serial);
         return o;
+    }
+
+    // A standby taken may end the board's recordings at any moment now.
+    void StandbyOn(uint32_t serial)
+    {
+        for (Session& s : m_sessions)
+            if (s.serial == serial)
+                s.infinite = false, s.standby = true;
     }
 
     static Outcome Record(BoardHoldSequence& w, Rng& rng)
@@ -704,8 +764,13 @@ protected:
         const bool remote = IsRemote(h);
         const std::string path = remote ? "C:\\rec\\" + name : s.file;
         s.infinite = samples == 0;
+        const uint64_t segment = rng() % 3 == 0 ? kSegmentBytes : 0;
+        // A time-stamp per acquisition, to a file of their own.
+        s.stamps = rng() % 2 == 0 && h.h != nullptr;
+        if (s.stamps)
+            SetTimestampModeTQ8(h.h, 2);
         if (h.h != nullptr) {
-            o.rc = StartRecording(h.h, path, samples, s.s, rng() % 3 == 0 ? kSegmentBytes : 0);
+            o.rc = StartRecording(h.h, path, samples, s.s, segment, s.stamps ? TQ8_FWP_TS_BINARY : 0);
         } else {
             const auto answer = w.m_peer.Ask("record " + std::to_string(h.peer) + " " + std::to_string(samples) + " " + path);
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
@@ -716,6 +781,8 @@ protected:
                 s.channels = std::to_string(GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(w.m_observer[h.serial], 1)));
                 GetEffectiveAcqRateTQ8(w.m_observer[h.serial], &s.rate);
             }
+            if (s.stamps)
+                s.perStamp = w.SamplesPerStamp(s);
             w.m_sessions.push_back(s);
         }
         return o;
@@ -731,6 +798,21 @@ protected:
         o.problem = w.EndSession(s);
         std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
         return o;
+    }
+
+    // What the board of a session that writes time-stamps gives one with:
+    // each acquisition (a transfer here) one, or none, or unknown (segments).
+    std::optional<uint64_t> SamplesPerStamp(const Session& s)
+    {
+        const int32_t mode = GetTimestampModeTQ8(m_observer[s.serial], 1);
+        TQ8_REC_SESSION_PROGRESS_EX ex{};
+        ex.base.Rpr_ss = sizeof ex;
+        GetRecordingSessionProgressTQ8(s.s, &ex.base, 0);
+        FreeMemoryTQ8(ex.base.Rpr_errorText);
+        if (mode != 1 && mode != 2)
+            return 0;
+        return GetTriggerModeTQ8(m_observer[s.serial], 1) == 0 ? std::optional<uint64_t>(ex.Rpr_transferSamples)
+                                                               : std::nullopt;
     }
 
     // An upload here, or in the second program on its local board.
@@ -890,10 +972,10 @@ protected:
             text = p.Rpr_errorText != nullptr ? p.Rpr_errorText : L"";
             FreeMemoryTQ8(p.Rpr_errorText);
         } while (p.Rpr_status == TQ8_REC_STATUS_RUNNING && std::chrono::steady_clock::now() - removedAt < kNoticeWithin);
-        // Failed, and when for the file, saying so with the samples written
-        // (a board that failed it first says why).
-        const bool forTheFile = text.find(L"removed or moved") != std::wstring::npos;
-        if (p.Rpr_status != TQ8_REC_STATUS_FAILED || (forTheFile && text.find(L" samples were written") == std::wstring::npos))
+        // Failed for the file, saying so with the samples written.
+        const bool forTheFile = text.find(L"removed or moved") != std::wstring::npos &&
+                                text.find(L" samples were written") != std::wstring::npos;
+        if (p.Rpr_status != TQ8_REC_STATUS_FAILED || !forTheFile)
             o.problem = "the recording " + s->file + " went on (status " + std::to_string(p.Rpr_status) + ", "
                         + vlt::WideToUtf8(text) + "); ";
         o.problem += w.EndSession(*s);
@@ -980,7 +1062,9 @@ protected:
         std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
         o.problem += w.PollSessions();
         const Holds before = w.Holders();
-        if (!w.StartPeer(rng))
+        // Sometimes in a runtime folder of its own: holds are the computer's.
+        const std::string runtime = rng() % 2 == 0 ? w.m_root + "/run" + std::to_string(w.m_peerStarts) : "";
+        if (!w.StartPeer(rng, runtime))
             return o.problem += "the second program did not start; ", o;
         const auto answer = w.m_peer.Ask("registers");
         o.problem += w.PollSessions();
@@ -994,10 +1078,10 @@ protected:
         return o;
     }
 
-    bool StartPeer(Rng& rng)
+    bool StartPeer(Rng& rng, const std::string& runtime = {})
     {
         ++m_peerStarts;
-        if (!m_peer.Start(m_host->Port()))
+        if (!m_peer.Start(m_host->Port(), runtime))
             return false;
         Open(Where::Peer, kShared, rng);
         for (uint32_t serial : {kShared, kLocal})
@@ -1024,6 +1108,10 @@ protected:
             {"folder", 1, FolderStep},
             {"remove", 1, RemoveStep},
             {"save", 2, SaveStep},
+            {"stamps", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "stamps"); }},
+            {"drain", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "drain"); }},
+            {"trigger", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "trigger"); }},
+            {"eeprom", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "eeprom"); }},
         };
         return steps;
     }

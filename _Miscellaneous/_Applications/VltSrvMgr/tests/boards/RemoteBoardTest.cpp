@@ -406,7 +406,7 @@ TEST_F(RemoteBoardTest, RecordingsAreWrittenOnTheServerInsideItsServedFolders)
 // keeps what it samples and how fast until the recording ends: the server
 // refuses a change as busy, from the other computer and from the recording
 // one, a settings copy and the power-up defaults included; the other
-// computer's open is taken, and its setter that changes nothing held.
+// computer's open is taken, and even its setter that changes nothing is not.
 TEST_F(RemoteBoardTest, ARecordingBoardTakesNoChangeOfWhatItSamples)
 {
     fs::create_directories(m_root + "/rec");
@@ -448,7 +448,7 @@ TEST_F(RemoteBoardTest, ARecordingBoardTakesNoChangeOfWhatItSamples)
     ASSERT_EQ(CreateRecordingSessionTQ8(a, &params, &session), TQ8_OK);
     ASSERT_EQ(ArmRecordingSessionTQ8(session), TQ8_OK);
     EXPECT_NE(RemoteAt(fromB, kBoardA), nullptr);
-    EXPECT_EQ(SetTriggerLevelATQ8(b, 77), TQ8_OK);
+    EXPECT_EQ(SetTriggerLevelATQ8(b, 77), TQ8_ERR_BUSY);
     EXPECT_EQ(SetPowerupDefaultsTQ8(b), TQ8_ERR_BUSY);
     EXPECT_EQ(SetTriggerSourceTQ8(b, 4), TQ8_ERR_BUSY);
     EXPECT_EQ(GetTriggerSourceTQ8(host, 1), 0);
