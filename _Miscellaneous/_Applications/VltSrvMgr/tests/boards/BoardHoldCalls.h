@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TQ8_64.h"
@@ -108,6 +109,34 @@ inline const std::vector<ChangeCall>& ChangeCalls()
              return _SetAdcChanOffsetAdjTQ8(h, static_cast<int32_t>(pick % 2), static_cast<int32_t>(pick % 7) - 3);
          }},
         {"CalibrateAdc", true, [](TQ8_HANDLE h, TQ8_HANDLE, uint32_t pick) { return CalibrateAdcTQ8(h, pick % 2); }},
+    };
+    return calls;
+}
+
+// Calls that change no settings; a remote handle's answer brings the
+// board's settings all the same.
+inline const std::vector<std::pair<const char*, int32_t (*)(TQ8_HANDLE)>>& QueryCalls()
+{
+    static const std::vector<std::pair<const char*, int32_t (*)(TQ8_HANDLE)>> calls = {
+        {"IssueSoftwareTrigger", IssueSoftwareTriggerTQ8},
+        {"InIdleMode", InIdleModeTQ8},
+        {"GetTimestampAvailability", GetTimestampAvailabilityTQ8},
+        {"ResetTimestampFifo", ResetTimestampFifoTQ8},
+        {"ResetTimestampCounter", ResetTimestampCounterTQ8},
+        {"ReadTimestampData",
+         [](TQ8_HANDLE h) {
+             uint64_t values[16];
+             uint32_t count = 0;
+             return ReadTimestampDataTQ8(h, values, 16, &count, 0, 0, nullptr);
+         }},
+        {"ReadSampleRamFileBuf",
+         [](TQ8_HANDLE h) {
+             TQ8_FILE_WRITE_PARAMS files{};
+             files.Fwp_ss = sizeof files;
+             files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+             files.Fwp_path1 = "C:\\rec\\query.rd8";
+             return ReadSampleRamFileBufTQ8(h, 0, 4096, &files);
+         }},
     };
     return calls;
 }

@@ -3,10 +3,11 @@
 // handles on the test's host (a second client). Arguments: the serial, the
 // host's port and the time factor. Reads one command a line on standard
 // input and answers each with one line, "ok" and numbers:
-//   open L | open R <serial>    -> ok <rc> <handle index>
+//   open L | open R|V <serial>  -> ok <rc> <handle index>  (V: a virtual one)
 //   dup <handle>                -> ok <rc> <handle index>
 //   call <handle> <call> <pick> -> ok <rc>         (board_hold::ChangeCalls)
 //   acquire <handle> | read <handle> | standby <handle> -> ok <rc>
+//   query <handle> <call>       -> ok <rc>         (board_hold::QueryCalls)
 //   record <handle> <samples> <path>                    -> ok <rc>
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
                 conn.port = port;
                 conn.server = L"127.0.0.1";
                 conn.clientName = L"TQ3300 Scope";
-                rc = ConnectToRemoteDeviceWTQ8(&h, remoteSerial, &conn);
+                rc = where == "V" ? ConnectToRemoteVirtualDeviceWTQ8(&h, remoteSerial, 1, &conn)
+                                  : ConnectToRemoteDeviceWTQ8(&h, remoteSerial, &conn);
             }
             if (rc == TQ8_OK) {
                 handles.push_back(h);
@@ -123,6 +125,11 @@ int main(int argc, char** argv)
             out << board_hold::BoundedAcquire(h, watch, 65536, kAcquireWaitMs);
         } else if (command == "read") {
             out << ReadSampleRamBufTQ8(handle(), 0, kReadBytes, buffer.data(), 0);
+        } else if (command == "query") {
+            TQ8_HANDLE h = handle();
+            size_t call = 0;
+            in >> call;
+            out << (call < board_hold::QueryCalls().size() ? board_hold::QueryCalls()[call].second(h) : TQ8_ERR_INVALID_ARG);
         } else if (command == "standby") {
             out << SetOperatingModeTQ8(handle(), TQ8_MODE_STANDBY);
         } else if (command == "record") {

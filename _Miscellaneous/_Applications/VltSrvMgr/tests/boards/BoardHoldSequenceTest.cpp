@@ -6,7 +6,9 @@
 // context says so; a board that a recording or an upload holds keeps its
 // settings, and what would change or reprogram it is refused; a remote
 // client's view of a board (its copy of the settings) is the host's after
-// the client's call that the host answered; no call hangs.
+// the client's call that the host answered, whatever the call; after the
+// host starts anew (losing the virtual board it serves), what a computer
+// set since is undone by no other call; no call hangs.
 // Besides, another computer uses the host's file service on the recordings'
 // files (earlier files of multi-file ones included) and the folder above
 // them, saves and recordings go into shared names, and files are removed
@@ -62,6 +64,7 @@ using Rng = std::mt19937_64;
 constexpr uint32_t kShared = 4101;  // local here and in the second program; served by the host
 constexpr uint32_t kLocal = 4102;   // local here only; served by the host
 constexpr uint32_t kVirtual = 4103; // a virtual board here
+constexpr uint32_t kServed = 4104;  // a virtual board of the host only
 constexpr double kTimeFactor = 0.1;
 constexpr uint64_t kLimitedSamples = 4 * 65536;
 constexpr int kAcquireWaitMs = 100;
@@ -163,6 +166,7 @@ struct Outcome {
     bool restarted = false; // the second program started anew
     // A remote handle that the host answered: its view must be the host's.
     std::optional<size_t> answered;
+    bool changes = false; // a change of the board's settings was taken
 };
 
 // The second program, spoken to one line at a time.
@@ -304,7 +308,8 @@ protected:
         handle.where = where;
         int32_t rc = TQ8_OK;
         if (where == Where::Peer || where == Where::PeerRemote) {
-            const auto answer = m_peer.Ask(where == Where::Peer ? "open L 0" : "open R " + std::to_string(serial));
+            const auto answer = m_peer.Ask(where == Where::Peer ? "open L 0"
+                                                                : (serial == kServed ? "open V " : "open R ") + std::to_string(serial));
             rc = answer.size() == 2 ? static_cast<int32_t>(answer[0]) : TQ8_ERR_GENERAL;
             handle.peer = answer.size() == 2 ? static_cast<size_t>(answer[1]) : 0;
         } else if (where == Where::Remote) {
@@ -313,7 +318,8 @@ protected:
             conn.port = m_host->Port();
             conn.server = L"127.0.0.1";
             conn.clientName = L"TQ3300 Scope";
-            rc = ConnectToRemoteDeviceWTQ8(&handle.h, serial, &conn);
+            rc = serial == kServed ? ConnectToRemoteVirtualDeviceWTQ8(&handle.h, serial, 1, &conn)
+                                   : ConnectToRemoteDeviceWTQ8(&handle.h, serial, &conn);
         } else if (serial == kVirtual || rng() % 2 == 0) {
             rc = DuplicateHandleTQ8(m_observer[serial], &handle.h);
         } else {
@@ -345,11 +351,24 @@ protected:
 
     static bool IsRemote(const Handle& h) { return h.where == Where::Remote || h.where == Where::PeerRemote; }
 
+    // The board's settings on the host; its served board through a handle
+    // of the moment, which does not keep it when a restart lets it go.
+    std::string HostText(uint32_t serial)
+    {
+        if (serial != kServed)
+            return SettingsText(m_observer[serial]);
+        TQ8_HANDLE h = nullptr;
+        ConnectToVirtualDeviceTQ8(&h, serial, 1);
+        const std::string text = SettingsText(h);
+        DisconnectFromDeviceTQ8(h);
+        return text;
+    }
+
     // A remote client's copy of its board's settings against the host's.
     std::string ViewProblem(size_t index)
     {
         const Handle& h = m_handles[index];
-        const std::string host = SettingsText(m_observer[h.serial]);
+        const std::string host = HostText(h.serial);
         bool same = false;
         if (h.h != nullptr) {
             same = SettingsText(h.h) == host;
@@ -546,7 +565,7 @@ protected:
     // second program (since it started).
     std::string Texts(uint32_t serial)
     {
-        std::string text = SettingsText(m_observer[serial]);
+        std::string text = HostText(serial);
         if (serial == kShared) {
             const auto answer = m_peer.Ask("settings");
             text += "|" + std::to_string(m_peerStarts) + "|" + (answer.empty() ? std::string("gone") : std::to_string(answer[0]));
@@ -592,6 +611,14 @@ protected:
         }
         if (outcome.answered)
             problem += ViewProblem(*outcome.answered);
+        // Since the host's restart, its served board's settings change only
+        // as a change asks, once a computer has made one.
+        const bool change = outcome.changes && outcome.serial == kServed;
+        const std::string served = HostText(kServed);
+        if (m_made && !change && served != m_servedBefore)
+            problem += "what a computer set on board #4104 since the host's restart was undone; ";
+        m_made = m_made || change;
+        m_servedBefore = served;
         return problem + outcome.problem;
     }
 
@@ -643,6 +670,7 @@ protected:
         // Every such call of a remote handle gets the board's settings back.
         if (IsRemote(h) && o.rc != TQ8_ERR_CONNECTION_LOST)
             o.answered = *index;
+        o.changes = o.rc == TQ8_OK;
         return o;
     }
 
@@ -679,6 +707,8 @@ protected:
             const auto answer = w.m_peer.Ask(std::string(command) + " " + std::to_string(h.peer));
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
         }
+        if (IsRemote(h) && o.rc != TQ8_ERR_CONNECTION_LOST)
+            o.answered = *index;
         // A standby taken may end the board's recordings at any moment now.
         if (!read && o.rc == TQ8_OK)
             for (Session& s : w.m_sessions)
@@ -712,7 +742,7 @@ protected:
         }
         if (o.rc == TQ8_OK) {
             // What the board records with, as its context must say it.
-            if (h.where != Where::Peer) {
+            if (h.where != Where::Peer && h.serial != kServed) {
                 s.channels = std::to_string(GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(w.m_observer[h.serial], 1)));
                 GetEffectiveAcqRateTQ8(w.m_observer[h.serial], &s.rate);
             }
@@ -788,6 +818,11 @@ protected:
         if (!index)
             return {};
         Handle& h = w.m_handles[*index];
+        // This program keeps the served board: the host lets it go, with
+        // its settings, when nobody holds it.
+        const auto served = [](const Handle& x) { return x.open && x.serial == kServed && x.where == Where::Remote; };
+        if (served(h) && std::count_if(w.m_handles.begin(), w.m_handles.end(), served) == 1)
+            return {};
         Outcome o = Base(h, Expect::Any, "a disconnect");
         if (h.h != nullptr) {
             o.rc = DisconnectFromDeviceTQ8(h.h);
@@ -1000,9 +1035,50 @@ protected:
         if (!m_peer.Start(m_host->Port()))
             return false;
         Open(Where::Peer, kShared, rng);
-        for (uint32_t serial : {kShared, kLocal})
+        for (uint32_t serial : {kShared, kLocal, kServed})
             Open(Where::PeerRemote, serial, rng);
         return true;
+    }
+
+    // ---- Calls that change no settings, and restarts of the host
+    // A call of a remote handle that changes no settings: its answer brings
+    // the host's settings all the same.
+    static Outcome Query(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index || !IsRemote(w.m_handles[*index]))
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const size_t call = rng() % QueryCalls().size();
+        Outcome o = Base(h, Expect::Any, QueryCalls()[call].first);
+        const auto answer = h.h ? std::vector<int64_t>{QueryCalls()[call].second(h.h)}
+                                : w.m_peer.Ask("query " + std::to_string(h.peer) + " " + std::to_string(call));
+        o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        if (o.rc != TQ8_ERR_CONNECTION_LOST)
+            o.answered = *index;
+        return o;
+    }
+
+    // The host starts anew on its port: it loses its served virtual board,
+    // and the recordings of remote handles end with their connections.
+    static Outcome HostRestart(BoardHoldSequence& w, Rng&)
+    {
+        Outcome o;
+        o.what = "a restart of the host";
+        for (Session& s : w.m_sessions)
+            if (s.running && IsRemote(w.m_handles[s.handle]))
+                o.problem += w.EndSession(s);
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        if (w.m_fs >= 0)
+            close(w.m_fs);
+        w.m_fs = -1;
+        const uint16_t port = w.m_host->Port();
+        w.m_host.reset();
+        w.m_host = std::make_unique<RemoteTestHost>(w.m_root, port);
+        w.m_made = false;
+        if (!w.m_host->Started())
+            o.problem += "the host did not start again; ";
+        return o;
     }
 
     static const std::vector<Step>& Steps()
@@ -1024,6 +1100,8 @@ protected:
             {"folder", 1, FolderStep},
             {"remove", 1, RemoveStep},
             {"save", 2, SaveStep},
+            {"query", 6, Query},
+            {"host restart", 2, HostRestart},
         };
         return steps;
     }
@@ -1041,6 +1119,7 @@ protected:
             for (uint32_t serial : {kShared, kLocal})
                 Open(where, serial, rng);
         Open(Where::Local, kVirtual, rng);
+        Open(Where::Remote, kServed, rng);
         int total = 0;
         for (const Step& step : Steps())
             total += step.weight;
@@ -1137,6 +1216,8 @@ protected:
     int m_peerUploads = 0;
     int m_files = 0;
     int m_fs = -1; // another computer's connection with the file service
+    bool m_made = false; // a computer set the served board since the host's restart
+    std::string m_servedBefore;
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
     std::thread m_watchdog;
