@@ -143,6 +143,8 @@ TEST_F(ScopeLabelsTest, AnotherComputersChangeIsShownWithTheNextAnswer)
     std::wstring text;
     ASSERT_TRUE(board.panel->XAxisLabel(0, text));
     EXPECT_NE(text.find(L"Pre-Trigger: -1.28\u00b5s"), std::wstring::npos) << text;
+    ASSERT_EQ(SetTriggerLevelATQ8(device, 9), TQ8_OK); // its own change is no news
+    doc_test::Drain();
     EXPECT_EQ(board.doc->CountHints(dochint::kBoardSettings), 1u);
 }
 

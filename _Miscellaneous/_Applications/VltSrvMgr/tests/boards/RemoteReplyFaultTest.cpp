@@ -151,3 +151,25 @@ TEST_F(RemoteReplyFaultTest, GarbageRepliesNeverCrash)
         }
     }
 }
+
+// An answer older than the copy (another handle's, come late) undoes nothing.
+TEST_F(RemoteReplyFaultTest, AnOlderAnswerLeavesTheCopyAsItIs)
+{
+    std::string first;
+    CFaultProxy proxy(m_host->Port(), [&](const std::string& request, const std::string& reply) {
+        if (Calls(request, "TQ8_STATE") && first.empty())
+            first = reply;
+        return srvtest::Frame(Calls(request, "TQ8_STATE") ? first : reply);
+    }, false);
+    TQ8_REMOTE_CONN_INFO conn{};
+    conn.size = sizeof conn;
+    conn.port = proxy.Port();
+    conn.server = L"127.0.0.1";
+    TQ8_HANDLE h = nullptr;
+    ASSERT_EQ(ConnectToRemoteDeviceWTQ8(&h, kBoard, &conn), TQ8_OK);
+    InIdleModeTQ8(h);
+    ASSERT_EQ(SetTriggerLevelATQ8(h, 42), TQ8_OK);
+    InIdleModeTQ8(h); // the first answer once more
+    EXPECT_EQ(GetTriggerLevelATQ8(h, 1), 42);
+    DisconnectFromDeviceTQ8(h);
+}
