@@ -185,7 +185,6 @@ int32_t CRemoteBoardBackend::ForLink(const std::shared_ptr<CRemoteLink>& link,
 
 void CRemoteBoardBackend::AddLink(const std::shared_ptr<CRemoteLink>& link)
 {
-    // Weak: the board's handles own the links and the board.
     Hook(*link);
     std::lock_guard lock(m_mutex);
     std::erase_if(m_links, [](const std::weak_ptr<CRemoteLink>& l) { return l.expired(); });
@@ -194,6 +193,7 @@ void CRemoteBoardBackend::AddLink(const std::shared_ptr<CRemoteLink>& link)
 
 void CRemoteBoardBackend::Hook(CRemoteLink& link)
 {
+    // Weak: the board's handles own the links and the board.
     const std::weak_ptr<CRemoteBoardBackend> weak = weak_from_this();
     link.SetSettingsHooks(
         [weak](uint64_t instance) {
@@ -265,8 +265,9 @@ int32_t CRemoteBoardBackend::TakeAnswer(xmlDocPtr reply, std::optional<uint64_t>
     {
         std::lock_guard lock(m_mutex);
         const uint64_t from = instance.value_or(m_instance);
-        // An answer of a server the copy was not taken from, or older than it.
-        if (!anew && (from != m_instance || version < m_version))
+        // An answer older than the copy, or of a server the copy was not
+        // taken from (unless taken anew from it).
+        if (from != m_instance ? !anew : version < m_version)
             return TQ8_OK;
         CBoardSettings taken = m_settings;
         if (SettingsFromXml(text, m_settings, taken) != TQ8_OK)

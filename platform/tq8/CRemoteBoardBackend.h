@@ -147,10 +147,10 @@ private:
     // The reply's Result, its settings taken. Without required, a reply
     // without them (a server before they came with it) is only its Result.
     int32_t TakeSettings(xmlDocPtr reply, bool required = true);
-    // The answer's settings into the copy: from the server's instance
-    // (none: the copy's), anew whatever the copy holds, else only from the
-    // copy's instance and no older than the copy; changed: whether the copy
-    // changed. Tells the observers of news.
+    // The answer's settings into the copy, unless older than it: from the
+    // server's instance (none: the copy's), which replaces the copy's when
+    // taken anew, and is otherwise the copy's or ignored; changed: whether
+    // the copy changed. Tells the observers of news.
     int32_t TakeAnswer(xmlDocPtr reply, std::optional<uint64_t> instance, bool anew, bool* changed = nullptr);
     void TellObservers();
     // A call whose reply carries the board's settings.

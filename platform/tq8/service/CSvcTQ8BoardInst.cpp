@@ -162,7 +162,7 @@ void ReleaseVirtualBoard(uint32_t serial)
 // may change them (their answers carry them as Text), but for those that
 // only read them and for a copy given back, which decides for itself; and
 // a recording's, which holds them as they are.
-bool MayChangeSettings(xmlDocPtr request)
+bool SettlesSettings(xmlDocPtr request)
 {
     using Method = tq8wire::Method;
     using Op = tq8wire::RegisterOp;
@@ -234,7 +234,7 @@ int32_t CSvcTQ8BoardInst::HandleRequest(int socket, xmlDocPtr request, int32_t f
 {
     // Marked before the call: no copy given back slips in between its
     // change and the mark.
-    if (m_handle && request && MayChangeSettings(request)) {
+    if (m_handle && request && SettlesSettings(request)) {
         std::lock_guard lock(g_settingsMutex);
         g_settingsStates[{m_serial, m_virtualSerial != 0}].settled = true;
     }
@@ -425,6 +425,8 @@ int32_t CSvcTQ8BoardInst::Restore(xmlDocPtr request, const std::string& instance
     if (!GetTextParameter(request, text) || GetCallParameter(request, "Version", version) != 0
         || !vlt::ParseNumberExact(instance, from) || !vlt::ParseNumberExact(version, taken))
         return kSvcMalformedRequest;
+    if (!m_handle)
+        return TQ8_ERR_INVALID_HANDLE;
     std::lock_guard lock(g_settingsMutex);
     BoardSettingsState& state = g_settingsStates[{m_serial, m_virtualSerial != 0}];
     if (state.settled) {
