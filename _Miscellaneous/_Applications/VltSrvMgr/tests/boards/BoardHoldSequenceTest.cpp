@@ -823,6 +823,9 @@ protected:
         const auto served = [](const Handle& x) { return x.open && x.serial == kServed && x.where == Where::Remote; };
         if (served(h) && std::count_if(w.m_handles.begin(), w.m_handles.end(), served) == 1)
             return {};
+        // The last connection that holds it may go (the others not yet
+        // made again since a restart of the host).
+        w.m_made = w.m_made && h.serial != kServed;
         Outcome o = Base(h, Expect::Any, "a disconnect");
         if (h.h != nullptr) {
             o.rc = DisconnectFromDeviceTQ8(h.h);
@@ -1003,6 +1006,7 @@ protected:
         Outcome o;
         o.what = "a start of the second program";
         o.restarted = true;
+        w.m_made = false; // its connections may be the last that hold the served board
         w.m_peer.Stop();
         for (Handle& h : w.m_handles)
             if (h.where == Where::Peer || h.where == Where::PeerRemote)
