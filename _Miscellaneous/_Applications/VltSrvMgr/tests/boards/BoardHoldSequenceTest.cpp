@@ -351,8 +351,7 @@ protected:
 
     static bool IsRemote(const Handle& h) { return h.where == Where::Remote || h.where == Where::PeerRemote; }
 
-    // The board's settings on the host; its served board through a handle
-    // of the moment, which does not keep it when a restart lets it go.
+    // The board's settings on the host; of its served board through a handle of the moment.
     std::string HostText(uint32_t serial)
     {
         if (serial != kServed)
@@ -823,8 +822,7 @@ protected:
         const auto served = [](const Handle& x) { return x.open && x.serial == kServed && x.where == Where::Remote; };
         if (served(h) && std::count_if(w.m_handles.begin(), w.m_handles.end(), served) == 1)
             return {};
-        // The last connection that holds it may go (the others not yet
-        // made again since a restart of the host).
+        // The last connection holding it may go (others wait to be made again after a host restart).
         w.m_made = w.m_made && h.serial != kServed;
         Outcome o = Base(h, Expect::Any, "a disconnect");
         if (h.h != nullptr) {
@@ -1045,8 +1043,7 @@ protected:
     }
 
     // ---- Calls that change no settings, and restarts of the host
-    // A call of a remote handle that changes no settings: its answer brings
-    // the host's settings all the same.
+    // A remote handle's call that changes no settings: its answer brings them all the same.
     static Outcome Query(BoardHoldSequence& w, Rng& rng)
     {
         const auto index = w.AnyHandle(rng);

@@ -902,9 +902,8 @@ TEST_F(RemoteBoardTest, AfterAHostRestartTheBoardHasTheClientsSettingsOrTheCallF
     EXPECT_EQ(PollUntilEnded(fresh, rc, 10).Rpr_samplesRecorded, kRecordedSamples);
     EXPECT_EQ(DeleteRecordingSessionTQ8(fresh), TQ8_OK);
 
-    // Another computer (its own copy) calls first after a restart: its copy
-    // is given back; this one takes it, told that its newer one was lost,
-    // and undoes nothing set since.
+    // Another computer calls first after a restart: its copy is given back; this one takes it,
+    // told that its newer one was lost, and undoes nothing set since.
     TQ8_HANDLE b = nullptr;
     ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, kVirtual, &b, L"127.1"), TQ8_OK);
     m_handles.push_back(b);
