@@ -21,7 +21,7 @@ int32_t LoadXml(IBoardBackend& b, std::string_view xml, bool onlyNamed = false)
     const int32_t rc = SettingsFromXml(xml, b.Settings(), loaded, nullptr, onlyNamed);
     return rc == TQ8_OK ? ApplyUnlessHeld(
                               b, [&](CBoardSettings& s) { return s.CopyFrom(loaded); },
-                              [&] { return b.ApplySettings(loaded); })
+                              [&] { return onlyNamed ? b.ApplyNamed(xml, loaded) : b.ApplySettings(loaded); })
                         : rc;
 }
 

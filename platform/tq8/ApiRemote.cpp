@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ApiCommon.h"
+#include "CRemoteBoardBackend.h"
 #include "CRemoteLink.h"
 #include "CServiceReplies.h"
 #include "RemoteConnect.h"
@@ -163,6 +164,15 @@ int32_t FreeServiceResponseTQ8(void* reply)
         if (reply == nullptr)
             return TQ8_OK;
         return CServiceReplies::Instance().Free(reply) ? TQ8_OK : TQ8_ERR_INVALID_ARG;
+    });
+}
+
+int32_t SetSettingsCallbackTQ8(TQ8_HANDLE h, TQ8_SETTINGS_CALLBACK callback, void* context)
+{
+    return WithConnection(__func__, h, [&](CConnection& connection) {
+        if (connection.link)
+            static_cast<CRemoteBoardBackend&>(*connection.backend).SetSettingsObserver(HandleId(h), callback, context);
+        return TQ8_OK;
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "Base64.h"
 #include "CBoardRegisters.h"
@@ -101,6 +102,33 @@ int32_t Result(xmlDocPtr reply)
     return GetServiceReturnInt(reply, tq8wire::kResult, rc) == 0 ? rc : TQ8_ERR_BAD_REPLY;
 }
 
+bool Carries(xmlDocPtr reply, const char* item)
+{
+    return XPathFindNode(reply, (std::string("/VltServiceResponse/ReturnData/") + item).c_str()) != nullptr;
+}
+
+// What the calling thread's own change makes of a board's copy while it
+// waits for the answer: an answer that brings just that is no news.
+struct OwnChange {
+    const CRemoteBoardBackend* board = nullptr;
+    const CBoardSettings* expected = nullptr;
+};
+thread_local OwnChange t_ownChange;
+
+class CExpectOwnChange {
+public:
+    CExpectOwnChange(const CRemoteBoardBackend* board, const CBoardSettings& expected)
+        : m_before(std::exchange(t_ownChange, {board, &expected}))
+    {
+    }
+    ~CExpectOwnChange() { t_ownChange = m_before; }
+    CExpectOwnChange(const CExpectOwnChange&) = delete;
+    CExpectOwnChange& operator=(const CExpectOwnChange&) = delete;
+
+private:
+    OwnChange m_before;
+};
+
 } // namespace
 
 CRemoteBoardBackend::CRemoteBoardBackend(RemoteTarget target, BoardDescription desc)
@@ -157,20 +185,46 @@ int32_t CRemoteBoardBackend::ForLink(const std::shared_ptr<CRemoteLink>& link,
 
 void CRemoteBoardBackend::AddLink(const std::shared_ptr<CRemoteLink>& link)
 {
+    Hook(*link);
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_links, [](const std::weak_ptr<CRemoteLink>& l) { return l.expired(); });
+    m_links.push_back(link);
+}
+
+void CRemoteBoardBackend::Hook(CRemoteLink& link)
+{
     // Weak: the board's handles own the links and the board.
     const std::weak_ptr<CRemoteBoardBackend> weak = weak_from_this();
-    link->SetSettingsRestore(
+    link.SetSettingsHooks(
         [weak](uint64_t instance) {
             const auto board = weak.lock();
-            return board ? board->RestoreItem(instance) : std::string();
+            return board ? board->RestoreValues(instance) : std::vector<std::string>();
         },
         [weak](xmlDocPtr reply, uint64_t instance) {
             const auto board = weak.lock();
             return board ? board->TakeRestored(reply, instance) : TQ8_ERR_CONNECTION_LOST;
+        },
+        [weak](xmlDocPtr reply, uint64_t instance) {
+            const auto board = weak.lock();
+            return board && Carries(reply, tq8wire::kSettings) ? board->TakeAnswer(reply, instance, false)
+                                                                : TQ8_OK;
         });
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_links, [](const std::weak_ptr<CRemoteLink>& l) { return l.expired(); });
-    m_links.push_back(link);
+}
+
+void CRemoteBoardBackend::SetSettingsObserver(uint64_t handle, TQ8_SETTINGS_CALLBACK callback, void* context)
+{
+    std::lock_guard lock(m_observersMutex);
+    if (callback)
+        m_observers[handle] = {callback, context};
+    else
+        m_observers.erase(handle);
+}
+
+void CRemoteBoardBackend::TellObservers()
+{
+    std::lock_guard lock(m_observersMutex);
+    for (const auto& [handle, observer] : m_observers)
+        observer.first(reinterpret_cast<TQ8_HANDLE>(static_cast<uintptr_t>(handle)), observer.second);
 }
 
 std::shared_ptr<CRemoteLink> CRemoteBoardBackend::Link() const
@@ -188,43 +242,95 @@ std::shared_ptr<CRemoteLink> CRemoteBoardBackend::Link() const
 int32_t CRemoteBoardBackend::TakeSettings(xmlDocPtr reply, bool required)
 {
     const int32_t rc = Result(reply);
-    std::string text;
-    if (!required && !XPathFindNode(reply, "/VltServiceResponse/ReturnData/Text"))
+    // Taken with the answer already, or a server before they came with it.
+    if (Carries(reply, tq8wire::kSettings) || (!required && !Carries(reply, tq8wire::kText)))
         return rc;
-    if (!ReturnText(reply, tq8wire::kText, text))
-        return rc != TQ8_OK ? rc : TQ8_ERR_BAD_REPLY;
-    std::lock_guard lock(m_mutex);
-    CBoardSettings taken = m_settings;
-    if (SettingsFromXml(text, m_settings, taken) != TQ8_OK)
-        return rc != TQ8_OK ? rc : TQ8_ERR_BAD_REPLY;
-    m_settings = taken;
-    return rc;
+    const int32_t taken = TakeAnswer(reply, std::nullopt, true);
+    return taken == TQ8_OK || rc != TQ8_OK ? rc : taken;
 }
 
-std::string CRemoteBoardBackend::RestoreItem(uint64_t instance) const
+int32_t CRemoteBoardBackend::TakeAnswer(xmlDocPtr reply, std::optional<uint64_t> instance, bool anew,
+                                        bool* changed)
+{
+    // Servers before Settings came with every answer give them unversioned,
+    // as the Text of the calls that carry them.
+    const bool versioned = Carries(reply, tq8wire::kSettings);
+    std::string text;
+    uint64_t version = 0;
+    if (versioned ? !ReturnText(reply, tq8wire::kSettings, text)
+                        || !ReturnNumber(reply, tq8wire::kSettingsVersion, version)
+                  : !ReturnText(reply, tq8wire::kText, text))
+        return TQ8_ERR_BAD_REPLY;
+    bool news = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const uint64_t from = instance.value_or(m_instance);
+        // An answer older than the copy, or of a server the copy was not
+        // taken from (unless taken anew from it).
+        if (from != m_instance ? !anew : version < m_version)
+            return TQ8_OK;
+        CBoardSettings taken = m_settings;
+        if (SettingsFromXml(text, m_settings, taken) != TQ8_OK)
+            return TQ8_ERR_BAD_REPLY;
+        const bool differs = taken != m_settings;
+        news = differs && !(t_ownChange.board == this && taken == *t_ownChange.expected);
+        if (changed)
+            *changed = differs;
+        m_settings = taken;
+        m_instance = from;
+        m_version = version;
+    }
+    if (news)
+        TellObservers();
+    return TQ8_OK;
+}
+
+std::vector<std::string> CRemoteBoardBackend::RestoreValues(uint64_t instance) const
 {
     CBoardSettings copy(m_desc);
+    uint64_t from = 0, version = 0;
     {
         std::lock_guard lock(m_mutex);
         if (instance != 0 && instance == m_instance)
             return {};
         copy = m_settings;
+        from = m_instance;
+        version = m_version;
     }
-    return SettingsItem(copy);
+    return {SettingsItem(copy), std::to_string(from), std::to_string(version)};
+}
+
+bool CRemoteBoardBackend::RestoredFromNewer(xmlDocPtr reply) const
+{
+    std::string text;
+    uint64_t from = 0, version = 0;
+    if (GetServiceReturnString(reply, tq8wire::kRestored, text) != 0)
+        return false;
+    const size_t space = text.find(' ');
+    if (space == std::string::npos || !vlt::ParseNumberExact(std::string_view(text).substr(0, space), from)
+        || !vlt::ParseNumberExact(std::string_view(text).substr(space + 1), version))
+        return false;
+    std::lock_guard lock(m_mutex);
+    return from == m_instance && m_version <= version;
 }
 
 int32_t CRemoteBoardBackend::TakeRestored(xmlDocPtr reply, uint64_t instance)
 {
+    const int32_t refused = Result(reply);
+    // The host had the board's settings already (another computer gave
+    // them back first, or changed them): they are taken, and this program
+    // is told when its copy was not as new as the one they came from.
+    if (refused == TQ8_ERR_SETTINGS_NOT_RESTORED && Carries(reply, tq8wire::kSettings)) {
+        const bool covered = RestoredFromNewer(reply);
+        bool changed = false;
+        const int32_t rc = TakeAnswer(reply, instance, true, &changed);
+        return rc == TQ8_OK && changed && !covered ? TQ8_ERR_SETTINGS_NOT_RESTORED : rc;
+    }
     // A server that did not take the copy answers with what it has instead:
     // the copy is kept, to be given again at the next connection.
-    if (const int32_t refused = Result(reply); refused != TQ8_OK)
+    if (refused != TQ8_OK)
         return refused;
-    const int32_t rc = TakeSettings(reply);
-    if (rc == TQ8_OK) {
-        std::lock_guard lock(m_mutex);
-        m_instance = instance;
-    }
-    return rc;
+    return TakeAnswer(reply, instance, true);
 }
 
 int32_t CRemoteBoardBackend::Push(const CBoardSettings& settings)
@@ -272,6 +378,7 @@ int32_t CRemoteBoardBackend::ChangeCopy(F&& change)
 {
     CBoardSettings s = Settings();
     const int32_t rc = change(s);
+    const CExpectOwnChange own(this, s);
     return rc == TQ8_OK ? Push(s) : rc;
 }
 
@@ -280,15 +387,24 @@ int32_t CRemoteBoardBackend::ChangeCopy(F&& change)
 template <class F>
 int32_t CRemoteBoardBackend::Change(tq8wire::ChangeOp op, const SettingsChange& named, F&& onCopy)
 {
+    return Change(op, op == tq8wire::ChangeOp::Named ? SettingsChangeToXml(named) : std::string(), onCopy);
+}
+
+template <class F>
+int32_t CRemoteBoardBackend::Change(tq8wire::ChangeOp op, std::string_view namedXml, F&& onCopy)
+{
     if (!m_wholeRecordsOnly) {
         auto link = Link();
         if (!link)
             return TQ8_ERR_CONNECTION_LOST;
         std::vector<std::string> values{std::to_string(static_cast<int>(op))};
-        if (op == tq8wire::ChangeOp::Named) {
-            const std::string xml = SettingsChangeToXml(named);
-            vlt::Base64Encode(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), values.emplace_back());
-        }
+        if (op == tq8wire::ChangeOp::Named)
+            vlt::Base64Encode(reinterpret_cast<const uint8_t*>(namedXml.data()), namedXml.size(),
+                              values.emplace_back());
+        CBoardSettings expected = Settings();
+        if (onCopy(expected) != TQ8_OK)
+            expected = Settings();
+        const CExpectOwnChange own(this, expected);
         CAutoXmlDoc reply;
         const int32_t rc = link->Call(Method::Change, values, reply);
         if (rc != TQ8_ERR_NOT_SUPPORTED)
@@ -340,9 +456,15 @@ int32_t CRemoteBoardBackend::ApplySettings(const CBoardSettings& settings)
     return ChangeCopy([&](CBoardSettings& s) { return s.CopyFrom(settings); });
 }
 
+// Only what the text names goes, set onto the server's settings as they are.
+int32_t CRemoteBoardBackend::ApplyNamed(std::string_view xml, const CBoardSettings& settings)
+{
+    return Change(tq8wire::ChangeOp::Named, xml, [&](CBoardSettings& s) { return s.CopyFrom(settings); });
+}
+
 int32_t CRemoteBoardBackend::SetDefaults()
 {
-    return Change(tq8wire::ChangeOp::Defaults, {}, [](CBoardSettings& s) {
+    return Change(tq8wire::ChangeOp::Defaults, "", [](CBoardSettings& s) {
         s.SetDefaults();
         return TQ8_OK;
     });
@@ -351,7 +473,7 @@ int32_t CRemoteBoardBackend::SetDefaults()
 // The server's board written anew from its own settings, not from this copy.
 int32_t CRemoteBoardBackend::RewriteSettings()
 {
-    return Change(tq8wire::ChangeOp::Rewrite, {}, [](CBoardSettings&) { return TQ8_OK; });
+    return Change(tq8wire::ChangeOp::Rewrite, "", [](CBoardSettings&) { return TQ8_OK; });
 }
 
 int32_t CRemoteBoardBackend::CenterSignal(int channel, int target)
@@ -382,6 +504,7 @@ int32_t CRemoteBoardBackend::SetMode(int mode)
         // The handle's connection is blocked in a call (an acquisition on
         // another thread): standby goes over a connection of its own.
         CRemoteLink side(link->Target());
+        Hook(side);
         const int32_t rc = side.Open();
         return rc == TQ8_OK ? side.CallForResult(Method::Mode, {std::to_string(mode)}) : rc;
     }

@@ -7,11 +7,15 @@
 // which the server sets onto the board's settings as they are there (other
 // computers change them too); every answer, a refusal's too, brings the
 // board's settings back into the copy. Threads: those of every handle of the
-// board (user interface, acquisition) and the links' restores, which take
-// the copy's lock under a link's own, never the other way.
+// board (user interface, acquisition) and the links' restores and answers,
+// which take the copy's lock under a link's own, never the other way; the
+// observers' lock is taken alone, and held while they are told.
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CConnectionScope.h"
@@ -31,7 +35,15 @@ public:
     // A further handle's connection; it restores this copy of the settings
     // when it has to connect again to a server that lost them.
     void AddLink(const std::shared_ptr<CRemoteLink>& link);
+    // The settings hooks of a link of this board (a handle's, or one of its
+    // own for a standby).
+    void Hook(CRemoteLink& link);
     const RemoteTarget& Target() const { return m_target; }
+    // callback(handle, context) whenever an answer changes the copy other
+    // than the calling thread's own change asked (another handle, program
+    // or computer changed the board), on the thread that took the answer;
+    // null: no more. Once this returns, a callback removed has ended.
+    void SetSettingsObserver(uint64_t handle, TQ8_SETTINGS_CALLBACK callback, void* context);
 
     const BoardDescription& Desc() const override { return m_desc; }
     bool IsVirtual() const override { return m_target.isVirtual; }
@@ -53,6 +65,7 @@ public:
     int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) override;
     CBoardSettings Settings() const override;
     int32_t ApplySettings(const CBoardSettings& settings) override;
+    int32_t ApplyNamed(std::string_view xml, const CBoardSettings& settings) override;
     int32_t SetDefaults() override;
     int32_t RewriteSettings() override;
     int32_t CenterSignal(int channel, int target) override;
@@ -117,17 +130,29 @@ private:
     // a server before the Change call gets the copy, changed by onCopy, whole.
     template <class F>
     int32_t Change(tq8wire::ChangeOp op, const SettingsChange& named, F&& onCopy);
+    template <class F>
+    int32_t Change(tq8wire::ChangeOp op, std::string_view namedXml, F&& onCopy);
     // Sends the settings as the whole record; the server's answer becomes the copy.
     int32_t Push(const CBoardSettings& settings);
-    // The link's restore: the copy when the server may have lost the
-    // board's settings (its instance is not the one last seen), else nothing.
-    std::string RestoreItem(uint64_t instance) const;
+    // The link's restore: the Settings call's values that give the copy
+    // back when the server may have lost the board's settings (its instance
+    // is not the one last seen), else none.
+    std::vector<std::string> RestoreValues(uint64_t instance) const;
     int32_t TakeRestored(xmlDocPtr reply, uint64_t instance);
+    // Whether the copy the host's settings were given back from (the
+    // answer's Restored) was at least as new as this one.
+    bool RestoredFromNewer(xmlDocPtr reply) const;
     // The settings as the Settings call's Text item.
     static std::string SettingsItem(const CBoardSettings& settings);
-    // The reply's settings into the copy; its Result. Without required, a
-    // reply without them (a server before they came with it) is only its Result.
+    // The reply's Result, its settings taken. Without required, a reply
+    // without them (a server before they came with it) is only its Result.
     int32_t TakeSettings(xmlDocPtr reply, bool required = true);
+    // The answer's settings into the copy, unless older than it: from the
+    // server's instance (none: the copy's), which replaces the copy's when
+    // taken anew, and is otherwise the copy's or ignored; changed: whether
+    // the copy changed. Tells the observers of news.
+    int32_t TakeAnswer(xmlDocPtr reply, std::optional<uint64_t> instance, bool anew, bool* changed = nullptr);
+    void TellObservers();
     // A call whose reply carries the board's settings.
     int32_t CallForSettings(tq8wire::Method method, const std::vector<std::string>& values, bool required = true);
     // An item of the State call's answer; the call's code.
@@ -144,8 +169,12 @@ private:
     BoardDescription m_desc;
     mutable std::mutex m_mutex;
     CBoardSettings m_settings;
-    // The server's Instance the copy was last taken from.
+    // The server's Instance the copy was last taken from, and the
+    // SettingsVersion of the answer it came with.
     uint64_t m_instance = 0;
+    uint64_t m_version = 0;
+    std::mutex m_observersMutex;
+    std::map<uint64_t, std::pair<TQ8_SETTINGS_CALLBACK, void*>> m_observers;
     mutable std::vector<std::weak_ptr<CRemoteLink>> m_links;
     // The server answers no Change call: setters send the whole record.
     std::atomic<bool> m_wholeRecordsOnly{false};

@@ -234,15 +234,18 @@ int32_t CRemoteLink::Exchange(const char* request, size_t length, CAutoXmlDoc& r
             return TQ8_ERR_SETTINGS_NOT_RESTORED;
         }
     }
-    return ExchangeLocked(request, length, reply, timeoutMs);
+    const int32_t rc = ExchangeLocked(request, length, reply, timeoutMs);
+    return rc == TQ8_OK && m_followSettings ? m_followSettings(reply.Get(), m_instance) : rc;
 }
 
-void CRemoteLink::SetSettingsRestore(std::function<std::string(uint64_t)> settingsText,
-                                     std::function<int32_t(xmlDocPtr, uint64_t)> take)
+void CRemoteLink::SetSettingsHooks(std::function<std::vector<std::string>(uint64_t)> restoreValues,
+                                   std::function<int32_t(xmlDocPtr, uint64_t)> take,
+                                   std::function<int32_t(xmlDocPtr, uint64_t)> follow)
 {
     std::lock_guard lock(m_mutex);
-    m_settingsText = std::move(settingsText);
+    m_restoreValues = std::move(restoreValues);
     m_takeSettings = std::move(take);
+    m_followSettings = std::move(follow);
 }
 
 int32_t CRemoteLink::RestoreSettings()
@@ -253,12 +256,10 @@ int32_t CRemoteLink::RestoreSettings()
 
 int32_t CRemoteLink::RestoreSettingsLocked()
 {
-    if (!m_settingsText || !m_takeSettings)
+    if (!m_restoreValues || !m_takeSettings)
         return TQ8_OK;
     const uint64_t instance = m_instance;
-    const std::string settings = m_settingsText(instance);
-    const std::string text = settings.empty() ? CallText(tq8wire::Method::Settings, {})
-                                              : CallText(tq8wire::Method::Settings, {settings});
+    const std::string text = CallText(tq8wire::Method::Settings, m_restoreValues(instance));
     CAutoXmlDoc reply;
     int32_t rc = ExchangeLocked(text.data(), text.size(), reply, kCallTimeoutMs);
     if (rc == TQ8_OK && IsServiceErrorReply(reply))

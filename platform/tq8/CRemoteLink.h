@@ -52,15 +52,18 @@ public:
     int32_t Exchange(const char* request, size_t length, CAutoXmlDoc& reply, uint32_t timeoutMs);
 
     // What a link that connected again asks before the call that found it
-    // closed: settingsText(the server's Instance) gives the board's settings
-    // (the Settings call's Text item) when the server may have lost them
-    // (restarted, or let a virtual board go), so that it goes on with the
-    // client's, or the call fails with TQ8_ERR_SETTINGS_NOT_RESTORED; or
-    // nothing, when the server kept them: the board's own are taken then,
-    // nobody else's undone. The answer goes to take(reply, Instance). Both
-    // run under the link's lock.
-    void SetSettingsRestore(std::function<std::string(uint64_t)> settingsText,
-                            std::function<int32_t(xmlDocPtr, uint64_t)> take);
+    // closed: restoreValues(the server's Instance) gives the Settings call's
+    // values that give the board's settings back when the server may have
+    // lost them (restarted, or let a virtual board go), so that it goes on
+    // with the client's, or the call fails with
+    // TQ8_ERR_SETTINGS_NOT_RESTORED; or none, when the server kept them: the
+    // board's own are taken then, nobody else's undone. The answer goes to
+    // take(reply, Instance), which gives the call's code. follow(reply,
+    // Instance) gets every other answer, for the settings it brings; its
+    // code fails the call. All run under the link's lock.
+    void SetSettingsHooks(std::function<std::vector<std::string>(uint64_t)> restoreValues,
+                          std::function<int32_t(xmlDocPtr, uint64_t)> take,
+                          std::function<int32_t(xmlDocPtr, uint64_t)> follow);
     // The same for a link just opened; the call's code, or the answer's.
     int32_t RestoreSettings();
     // The Instance of the board the last connection opened; 0 from a server
@@ -107,8 +110,9 @@ private:
     bool m_opened = false;
     int m_connectError = 0;
     std::atomic<uint64_t> m_instance{0};
-    std::function<std::string(uint64_t)> m_settingsText;
+    std::function<std::vector<std::string>(uint64_t)> m_restoreValues;
     std::function<int32_t(xmlDocPtr, uint64_t)> m_takeSettings;
+    std::function<int32_t(xmlDocPtr, uint64_t)> m_followSettings;
     CRemoteAsyncRead m_async;
     std::string m_receive; // kept: replies of sample chunks are large
 };

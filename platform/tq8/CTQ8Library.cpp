@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AtomicFile.h"
+#include "CRemoteBoardBackend.h"
 #include "CRemoteLink.h"
 #include "CRemoteRecordings.h"
 #include "CSimClock.h"
@@ -63,6 +64,7 @@ bool CTQ8Library::Disconnect(uint64_t handle)
     connection->backend->WakeWaiters();
     if (connection->link) {
         connection->link->Close(); // a call blocked on it returns at once
+        static_cast<CRemoteBoardBackend&>(*connection->backend).SetSettingsObserver(handle, nullptr, nullptr);
         CRemoteRecordings::Instance().ForgetOwnedBy(handle);
     }
     m_memory.FreeAllOf(handle);

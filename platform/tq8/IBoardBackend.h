@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BoardDescription.h"
@@ -50,6 +51,10 @@ public:
     virtual int32_t LoadFir(FirBank bank, const int16_t* taps, size_t count) = 0;
     virtual CBoardSettings Settings() const = 0;
     virtual int32_t ApplySettings(const CBoardSettings& settings) = 0;
+    // A load of the settings the text names, with settings what they make of
+    // these: where the board's settings are kept elsewhere (a server), only
+    // the named ones go there.
+    virtual int32_t ApplyNamed(std::string_view, const CBoardSettings& settings) { return ApplySettings(settings); }
     virtual int32_t SetDefaults() = 0;
     virtual int32_t RewriteSettings() = 0;
     virtual int32_t CenterSignal(int channel, int target) = 0;

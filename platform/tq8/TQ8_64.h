@@ -200,6 +200,16 @@ TQ8_API int32_t SendServiceRequestTQ8(TQ8_HANDLE handle, const char* request, ui
 /* NULL is fine; a pointer the library did not hand out, or one already
  * freed, is refused (TQ8_ERR_INVALID_ARG). */
 TQ8_API int32_t FreeServiceResponseTQ8(void* reply);
+/* A remote board's settings, which the getters read from this library's
+ * copy, follow every answer of its server. callback(handle, context) runs
+ * whenever an answer changes the copy other than the calling thread's own
+ * change asked (another handle, program or computer changed the board), on
+ * the thread whose call took the answer, which may be any handle's of the
+ * board. NULL removes it, as disconnecting the handle does; once either has
+ * returned, the call-back has ended and is not called again. One per
+ * handle. Local and virtual boards: 0, and it is never called. */
+typedef void (*TQ8_SETTINGS_CALLBACK)(TQ8_HANDLE handle, void* context);
+TQ8_API int32_t SetSettingsCallbackTQ8(TQ8_HANDLE handle, TQ8_SETTINGS_CALLBACK callback, void* context);
 
 /* ---- 2. Board info, identity and names ----------------------------------- */
 TQ8_API int32_t GetSerialNumberTQ8(TQ8_HANDLE handle, uint32_t* serial);

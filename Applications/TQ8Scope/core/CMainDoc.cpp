@@ -150,6 +150,17 @@ void CMainDoc::AttachDevice()
     }
     if (m_device && !(m_app && m_app->IsUnsafeMode()) && InIdleModeTQ8(m_device) != 0 && ValidateEeprom(true))
         ShowStatusText(L"Configuration EEPROM validated", kStatusMs);
+    if (m_device)
+        SetSettingsCallbackTQ8(m_device, &CMainDoc::OnSettingsNews, this);
+}
+
+// On the thread whose call took the answer (the acquisition thread's too):
+// the views hear of it on the UI thread, once for news that comes together.
+void CMainDoc::OnSettingsNews(TQ8_HANDLE, void* context)
+{
+    auto* doc = static_cast<CMainDoc*>(context);
+    if (!doc->m_settingsNews.exchange(true))
+        vlt::PostAppMessage(doc, kSettingsNewsMessage);
 }
 
 // ---- State ------------------------------------------------------------------
@@ -828,6 +839,7 @@ void CMainDoc::ReleaseDevice()
         controller->OnControlledAcquisitionDone(m_device);
     FreeDmaBuffer();
     const TQ8_HANDLE device = m_device;
+    SetSettingsCallbackTQ8(device, nullptr, nullptr);
     m_device = nullptr;
     if (m_devices)
         m_devices->ReleaseDevice(device, keepsClock);
@@ -1054,6 +1066,10 @@ void CMainDoc::HoldStandby(uint64_t sequence)
 
 intptr_t CMainDoc::OnAppMessage(unsigned msg, uintptr_t wParam, intptr_t lParam)
 {
+    if (msg == kSettingsNewsMessage && m_device) {
+        m_settingsNews = false;
+        NotifyBoardSettingsChanged();
+    }
     if (msg != WM_APP || !m_device)
         return 0;
     const uint64_t sequence = CAcquisitionThread::SequenceOf(wParam);

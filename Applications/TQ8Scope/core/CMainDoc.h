@@ -5,6 +5,7 @@
 // controller of other boards, and handles the board's settings files.
 // It is also the plot's channel arbiter. UI thread only, except the
 // acquisition thread it owns.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -320,8 +321,11 @@ public:
     // samples.
     static uint32_t SnapshotIntervalCount(double rateMHz, uint32_t transferSamples, uint32_t freqMs);
 
-    // Completions of the acquisition thread.
+    // Completions of the acquisition thread; news of the board's settings.
     intptr_t OnAppMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+    // Posted when an answer of a remote board's server brought settings that
+    // another program or computer changed: the views show them.
+    static constexpr unsigned kSettingsNewsMessage = WM_APP + 14;
 
     // Lets go of the board: stops the thread and releases the board.
     void ReleaseDevice();
@@ -359,6 +363,8 @@ private:
     // Standby, and again while the stopped operation may be on its way into
     // the library (a standby before the board starts does not end it).
     void HoldStandby(uint64_t sequence);
+    // The library's call-back for news of the board's settings.
+    static void OnSettingsNews(TQ8_HANDLE device, void* doc);
     // Controller and controlled flags from the device manager's relations.
     void ReadControllerRoles();
     // The library's refusal of a settings file, with the file's own reason
@@ -448,4 +454,6 @@ private:
     std::wstring m_title;
     std::wstring m_settingsPath;
     bool m_modified = false;
+    // News of the board's settings posted and not yet shown (any thread).
+    std::atomic<bool> m_settingsNews{false};
 };

@@ -93,6 +93,11 @@ struct MethodRow {
 // device library. Binary data (Data, Text) is base64: settings texts are
 // the library's settings element, sample data raw bytes, EEPROM words and
 // driver counters little-endian.
+// Every answer on a connection with an open board, a refusal's too, also
+// carries the board's settings as they are then (Settings) and their
+// SettingsVersion, which grows with every answer of the host: of two
+// answers, the one of the larger version tells the newer settings. Servers
+// before them do not send them.
 inline constexpr MethodRow kMethods[] = {
     {Method::List, "TQ8_LIST", "", "Count;Device"},
     // Instance changes whenever the server's board takes up its settings
@@ -109,7 +114,14 @@ inline constexpr MethodRow kMethods[] = {
     // settings come back. Every answer that carries Text carries the
     // board's settings as they are after the call, a refusal's too (servers
     // before it sent them only with Result 0).
-    {Method::Settings, "TQ8_SETTINGS", "Text", "Result;Text"},
+    // Restore (the Instance the client's copy was taken from) and Version
+    // (its SettingsVersion) make Text a copy given back after the host took
+    // the board up anew: it is applied only while no client has given the
+    // settings back or called to change them since; otherwise Result is
+    // TQ8_ERR_SETTINGS_NOT_RESTORED, the host keeps its own, and Restored
+    // ("instance version") names the copy they were given back from, if
+    // one was. Servers before it apply such a Text as any other.
+    {Method::Settings, "TQ8_SETTINGS", "Text;Restore;Version", "Result;Text;Restored"},
     {Method::Center, "TQ8_CENTER", "Channel;Target", "Result;Text"},
     {Method::Acquire, "TQ8_ACQUIRE", "Target;Start;Count", "Result"},
     {Method::Mode, "TQ8_MODE", "Mode", "Result"},
@@ -205,6 +217,9 @@ inline constexpr char kCount[] = "Count";
 inline constexpr char kDevice[] = "Device";
 inline constexpr char kText[] = "Text";
 inline constexpr char kData[] = "Data";
+inline constexpr char kSettings[] = "Settings";
+inline constexpr char kSettingsVersion[] = "SettingsVersion";
+inline constexpr char kRestored[] = "Restored";
 
 // True when name is one of the row's ";"-separated items.
 constexpr bool Lists(const char* items, std::string_view name)

@@ -45,6 +45,7 @@ constexpr std::array<Handler, static_cast<size_t>(tq8wire::Method::Count)> kHand
 
 // How long a firmware step waits for news before it answers without any.
 constexpr uint32_t kFirmwareStepWaitMs = 1000;
+constexpr char kReplyHead[] = "<VltServiceResponse><ReturnData>";
 
 const ServiceMethodTable<CSvcTQ8BoardInst>& MethodTable()
 {
@@ -55,13 +56,6 @@ const ServiceMethodTable<CSvcTQ8BoardInst>& MethodTable()
         return t;
     }();
     return table;
-}
-
-int32_t ReplyData(int socket, const std::string& items)
-{
-    const int32_t rc = SendFramedMessage(socket, "<VltServiceResponse><ReturnData>" + items
-                                                     + "</ReturnData></VltServiceResponse>");
-    return rc == 0 ? 1 : kSvcSocketError;
 }
 
 template <class T>
@@ -87,13 +81,6 @@ void AppendData(std::string& items, const char* name, const void* data, size_t b
     std::string text;
     vlt::Base64Encode(static_cast<const uint8_t*>(data), bytes, text);
     XmlAppendElement(items, name, text);
-}
-
-int32_t ReplyResult(int socket, int32_t rc)
-{
-    std::string items;
-    Append(items, tq8wire::kResult, rc);
-    return ReplyData(socket, items);
 }
 
 // The Data parameter decoded: at most one chunk; false when missing,
@@ -147,11 +134,50 @@ uint64_t BoardInstance(uint32_t virtualSerial)
     return ProcessInstance() + (virtualSerial != 0 ? g_virtualGenerations[virtualSerial] : 0);
 }
 
+// What the host knows of the settings of each board it serves, by serial
+// and virtual, since it took the board up (the process started, or a
+// virtual board was made anew): whether they are its own yet (a client gave
+// them back, or called to change them), and from which client copy
+// ("instance version") they were given back. Connection threads use it
+// under g_settingsMutex, which also orders the versions of the answers.
+struct BoardSettingsState {
+    bool settled = false;
+    std::string restoredFrom;
+};
+std::mutex g_settingsMutex;
+std::map<std::pair<uint32_t, bool>, BoardSettingsState> g_settingsStates;
+uint64_t g_settingsVersion = 0;
+
 void ReleaseVirtualBoard(uint32_t serial)
 {
     std::lock_guard lock(g_virtualBoardsMutex);
-    if (TQ8Sim_ReleaseVirtualBoard(serial) == TQ8_OK)
-        ++g_virtualGenerations[serial];
+    if (TQ8Sim_ReleaseVirtualBoard(serial) != TQ8_OK)
+        return;
+    ++g_virtualGenerations[serial];
+    std::lock_guard settingsLock(g_settingsMutex);
+    g_settingsStates.erase({serial, true});
+}
+
+// Calls after which the board's settings are the host's own: those that
+// may change them (their answers carry them as Text), but for those that
+// only read them and for a copy given back, which decides for itself; and
+// a recording's, which holds them as they are.
+bool SettlesSettings(xmlDocPtr request)
+{
+    using Method = tq8wire::Method;
+    using Op = tq8wire::RegisterOp;
+    std::string method, ignored;
+    XmlNodeGetAttribute(FindRequestNode(request, {"Call"}), "method", method);
+    const auto is = [&method](Method m) { return method == tq8wire::Name(m); };
+    const auto given = [&](const char* name) { return GetCallParameter(request, name, ignored) == 0; };
+    uint32_t op = 0;
+    if (is(Method::Register))
+        return !GetUIntParameter(request, "Op", op)
+            || (op != uint32_t(Op::DeviceRead) && op != uint32_t(Op::RawRead) && op != uint32_t(Op::ClockRead));
+    if (is(Method::Settings))
+        return given(tq8wire::kText) && !given("Restore");
+    return is(Method::Change) || is(Method::Center) || is(Method::SyncClocks) || is(Method::Calibrate)
+        || is(Method::RecCreate);
 }
 
 } // namespace
@@ -206,7 +232,51 @@ void CSvcTQ8BoardInst::Release()
 
 int32_t CSvcTQ8BoardInst::HandleRequest(int socket, xmlDocPtr request, int32_t flags)
 {
+    // Marked before the call: no copy given back slips in between its
+    // change and the mark.
+    if (m_handle && request && SettlesSettings(request)) {
+        std::lock_guard lock(g_settingsMutex);
+        g_settingsStates[{m_serial, m_virtualSerial != 0}].settled = true;
+    }
     return DispatchServiceCall(*this, MethodTable(), socket, request, flags);
+}
+
+int32_t CSvcTQ8BoardInst::ReplyData(int socket, const std::string& items, bool settingsAsText)
+{
+    m_reply.assign(kReplyHead).append(items);
+    return FinishReply(socket, settingsAsText);
+}
+
+int32_t CSvcTQ8BoardInst::ReplyResult(int socket, int32_t rc)
+{
+    std::string items;
+    Append(items, tq8wire::kResult, rc);
+    return ReplyData(socket, items);
+}
+
+int32_t CSvcTQ8BoardInst::FinishReply(int socket, bool settingsAsText)
+{
+    // Every answer, a refusal's too: the client's copy follows the board,
+    // whoever changed it.
+    char* text = nullptr;
+    uint64_t version = 0;
+    if (m_handle) {
+        std::lock_guard lock(g_settingsMutex);
+        SaveSettingsToStringXmlATQ8(m_handle, 0, &text);
+        version = ++g_settingsVersion;
+    }
+    if (text) {
+        std::string coded;
+        vlt::Base64Encode(reinterpret_cast<const uint8_t*>(text), std::char_traits<char>::length(text), coded);
+        XmlAppendElement(m_reply, tq8wire::kSettings, coded);
+        Append(m_reply, tq8wire::kSettingsVersion, version);
+        // As the call's Text too, for clients before Settings came.
+        if (settingsAsText)
+            XmlAppendElement(m_reply, tq8wire::kText, coded);
+    }
+    FreeMemoryTQ8(text);
+    m_reply.append("</ReturnData></VltServiceResponse>");
+    return SendFramedMessage(socket, m_reply) == 0 ? 1 : kSvcSocketError;
 }
 
 int32_t CSvcTQ8BoardInst::SendErrorReply(int socket, int32_t code)
@@ -267,6 +337,7 @@ int32_t CSvcTQ8BoardInst::OnOpen(int socket, xmlDocPtr request)
         // A connection serves one board: a second open replaces the first.
         CloseBoard();
         m_handle = h;
+        m_serial = opened;
         m_virtualSerial = isVirtual ? opened : 0;
         m_opened.insert(opened);
     } else if (h) {
@@ -284,16 +355,9 @@ int32_t CSvcTQ8BoardInst::OnOpen(int socket, xmlDocPtr request)
 
 int32_t CSvcTQ8BoardInst::ReplySettings(int socket, int32_t rc, const std::string& more)
 {
-    // A refusal's too: the client's copy follows the board, whoever changed it.
-    char* text = nullptr;
-    SaveSettingsToStringXmlATQ8(m_handle, 0, &text);
     std::string items;
     Append(items, tq8wire::kResult, rc);
-    items += more;
-    if (text)
-        AppendData(items, tq8wire::kText, text, std::char_traits<char>::length(text));
-    FreeMemoryTQ8(text);
-    return ReplyData(socket, items);
+    return ReplyData(socket, items + more, true);
 }
 
 int32_t CSvcTQ8BoardInst::OnDesc(int socket, xmlDocPtr)
@@ -339,13 +403,41 @@ int32_t CSvcTQ8BoardInst::OnDesc(int socket, xmlDocPtr)
 
 int32_t CSvcTQ8BoardInst::OnSettings(int socket, xmlDocPtr request)
 {
-    std::string text;
+    std::string text, restore, more;
     int32_t rc = TQ8_OK;
-    if (GetTextParameter(request, text))
+    if (GetCallParameter(request, "Restore", restore) == 0) {
+        rc = Restore(request, restore, more);
+    } else if (GetTextParameter(request, text)) {
         rc = LoadSettingsFromStringXmlATQ8(m_handle, 0, text.c_str());
-    else if (XPathFindNode(request, "/VltServiceRequest/Call/Parameters/Text"))
+    } else if (XPathFindNode(request, "/VltServiceRequest/Call/Parameters/Text")) {
         return kSvcMalformedRequest;
-    return ReplySettings(socket, rc);
+    }
+    return rc == kSvcMalformedRequest ? rc : ReplySettings(socket, rc, more);
+}
+
+// A client's copy given back is taken once, by the first client that finds
+// the board taken up anew; after that, or after any call that may have
+// changed the settings, the host keeps its own.
+int32_t CSvcTQ8BoardInst::Restore(xmlDocPtr request, const std::string& instance, std::string& more)
+{
+    std::string text, version;
+    uint64_t from = 0, taken = 0;
+    if (!GetTextParameter(request, text) || GetCallParameter(request, "Version", version) != 0
+        || !vlt::ParseNumberExact(instance, from) || !vlt::ParseNumberExact(version, taken))
+        return kSvcMalformedRequest;
+    if (!m_handle)
+        return TQ8_ERR_INVALID_HANDLE;
+    std::lock_guard lock(g_settingsMutex);
+    BoardSettingsState& state = g_settingsStates[{m_serial, m_virtualSerial != 0}];
+    if (state.settled) {
+        if (!state.restoredFrom.empty())
+            XmlAppendElement(more, tq8wire::kRestored, state.restoredFrom);
+        return TQ8_ERR_SETTINGS_NOT_RESTORED;
+    }
+    const int32_t rc = LoadSettingsFromStringXmlATQ8(m_handle, 0, text.c_str());
+    if (rc == TQ8_OK)
+        state = {true, std::to_string(from) + " " + std::to_string(taken)};
+    return rc;
 }
 
 int32_t CSvcTQ8BoardInst::OnChange(int socket, xmlDocPtr request)
@@ -435,10 +527,10 @@ int32_t CSvcTQ8BoardInst::SendSamples(int socket, const uint8_t* data, size_t by
 {
     // Built in place: a chunk is megabytes, so it is not copied about.
     vlt::Base64Encode(data, bytes, m_encoded);
-    m_reply.assign("<VltServiceResponse><ReturnData>");
+    m_reply.assign(kReplyHead);
     Append(m_reply, tq8wire::kResult, TQ8_OK);
-    m_reply.append("<Data>").append(m_encoded).append("</Data></ReturnData></VltServiceResponse>");
-    return SendFramedMessage(socket, m_reply) == 0 ? 1 : kSvcSocketError;
+    m_reply.append("<Data>").append(m_encoded).append("</Data>");
+    return FinishReply(socket, false);
 }
 
 void CSvcTQ8BoardInst::FreePciBuffer()

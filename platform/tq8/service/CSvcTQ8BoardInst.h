@@ -62,9 +62,19 @@ public:
 
 private:
     ~CSvcTQ8BoardInst();
-    // Result and, on success, the board's settings text.
+    // The answer with these items and the board's settings; with
+    // settingsAsText, the settings also as the call's Text.
+    int32_t ReplyData(int socket, const std::string& items, bool settingsAsText = false);
+    int32_t ReplyResult(int socket, int32_t rc);
+    // Ends the answer begun in m_reply (the board's settings, the closing
+    // tags) and sends it.
+    int32_t FinishReply(int socket, bool settingsAsText);
+    // Result and the board's settings as Text.
     int32_t ReplySettings(int socket, int32_t rc, const std::string& more = {});
-    // The register operation; value for the reads.
+    // A client's copy of the settings given back (Restore: the instance it
+    // was taken from); the items that say from which copy the host's were
+    // given back when it keeps its own.
+    int32_t Restore(xmlDocPtr request, const std::string& instance, std::string& more);
     // The Result 0 reply with the sample bytes.
     int32_t SendSamples(int socket, const uint8_t* data, size_t bytes);
     void FreePciBuffer();
@@ -78,6 +88,8 @@ private:
     int32_t RunRegisterOp(tq8wire::RegisterOp op, const uint32_t* a, uint32_t& value);
 
     TQ8_HANDLE m_handle = nullptr;
+    // The serial of the board the handle reaches.
+    uint32_t m_serial = 0;
     // The virtual board the handle reaches (0: a local one or none).
     uint32_t m_virtualSerial = 0;
     // Every board the connection has opened, by serial.

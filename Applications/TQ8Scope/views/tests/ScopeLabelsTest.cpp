@@ -3,8 +3,12 @@
 #include <QPushButton>
 
 #include "CDeviceManagerTQ8.h"
+#include "CForm_Clocks.h"
+#include "CForm_Trig.h"
 #include "CMainApp.h"
 #include "CPersistentOpts.h"
+#include "RemoteTestHost.h"
+#include "TestSupport.h"
 #include "ValueFormat.h"
 #include "ScopeTestSupport.h"
 
@@ -28,6 +32,7 @@ protected:
         hosts.clear();
         ScopeTest::TearDown();
         app.reset();
+        server.reset();
     }
     Board NewBoard(CMainApp* options = nullptr, TQ8_HANDLE device = nullptr)
     {
@@ -78,6 +83,7 @@ protected:
     std::vector<std::unique_ptr<QWidget>> hosts;
     // Outlives the documents that use its options.
     std::unique_ptr<CMainApp> app;
+    std::unique_ptr<RemoteTestHost> server; // outlives the documents of its boards
 };
 
 TEST_F(ScopeLabelsTest, TimeLabelsFollowTheSamplingRateAndTrigger)
@@ -105,6 +111,41 @@ TEST_F(ScopeLabelsTest, TimeLabelsFollowTheSamplingRateAndTrigger)
     EXPECT_NE(text.find(L"-1.02\u00b5s"), std::wstring::npos) << text;
     ASSERT_TRUE(board.panel->XAxisLabel(1, text));
     EXPECT_EQ(text.find(L"Pre-Trigger"), std::wstring::npos);
+}
+
+// What another computer changed is shown with the next answer of the
+// board's server: pages, pane and labels, without anything clicked.
+TEST_F(ScopeLabelsTest, AnotherComputersChangeIsShownWithTheNextAnswer)
+{
+    const std::string root = srvtest::ScratchDir("views-settings-news");
+    std::filesystem::create_directories(root);
+    server = std::make_unique<RemoteTestHost>(root);
+    Board board = NewBoard(nullptr, devices->ConnectRemoteDevice(L"127.0.0.1", server->Port(), 0, true, true));
+    auto& clocks = *new CForm_Clocks(*board.doc, hosts.back().get());
+    auto& trigger = *new CForm_Trig(*board.doc, hosts.back().get());
+    clocks.OnInitialUpdate();
+    trigger.OnInitialUpdate();
+    const TQ8_HANDLE device = board.doc->GetDeviceHandle();
+    uint32_t serial = 0;
+    TQ8_HANDLE host = nullptr; // the server's own handle of the board
+    ASSERT_EQ(GetSerialNumberTQ8(device, &serial), TQ8_OK);
+    ASSERT_EQ(ConnectToVirtualDeviceTQ8(&host, serial, 1), TQ8_OK);
+    ASSERT_EQ(SetInternalAdcClockRateTQ8(host, 800.0), TQ8_OK);
+    ASSERT_EQ(SetActiveChannelsTQ8(host, kSingleChannel), TQ8_OK);
+    ASSERT_EQ(SetPreTriggerSamplesTQ8(host, 1024), TQ8_OK);
+    DisconnectFromDeviceTQ8(host);
+    board.doc->hints.clear();
+    EXPECT_EQ(InIdleModeTQ8(device), 1); // an answer
+    doc_test::PumpUntil([&] { return board.doc->CountHints(dochint::kBoardSettings) > 0; });
+    EXPECT_EQ(clocks.ItemAs<QLineEdit>(CForm_Clocks::kInternalRateId)->text(), QStringLiteral("800.000"));
+    EXPECT_EQ(trigger.ItemAs<QLineEdit>(CForm_Trig::kPreTriggerId)->text(), QStringLiteral("1024"));
+    EXPECT_EQ(board.panel->GetLabelInfo().samplingRateMHz, 800.0);
+    std::wstring text;
+    ASSERT_TRUE(board.panel->XAxisLabel(0, text));
+    EXPECT_NE(text.find(L"Pre-Trigger: -1.28\u00b5s"), std::wstring::npos) << text;
+    ASSERT_EQ(SetTriggerLevelATQ8(device, 9), TQ8_OK); // its own change is no news
+    doc_test::Drain();
+    EXPECT_EQ(board.doc->CountHints(dochint::kBoardSettings), 1u);
 }
 
 // With nothing plotted the page is the user's: no hint narrows it to the

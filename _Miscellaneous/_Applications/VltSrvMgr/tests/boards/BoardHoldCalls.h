@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TQ8_64.h"
@@ -150,6 +151,34 @@ inline int32_t BoardOp(TQ8_HANDLE h, const std::string& op)
         if ((rc = ReadTimestampDataTQ8(h, values, most, &count, 1, 0, nullptr)) != TQ8_OK || count < most)
             break;
     return rc;
+}
+
+// Calls that change no settings; a remote handle's answer brings the
+// board's settings all the same.
+inline const std::vector<std::pair<const char*, int32_t (*)(TQ8_HANDLE)>>& QueryCalls()
+{
+    static const std::vector<std::pair<const char*, int32_t (*)(TQ8_HANDLE)>> calls = {
+        {"IssueSoftwareTrigger", IssueSoftwareTriggerTQ8},
+        {"InIdleMode", InIdleModeTQ8},
+        {"GetTimestampAvailability", GetTimestampAvailabilityTQ8},
+        {"ResetTimestampFifo", ResetTimestampFifoTQ8},
+        {"ResetTimestampCounter", ResetTimestampCounterTQ8},
+        {"ReadTimestampData",
+         [](TQ8_HANDLE h) {
+             uint64_t values[16];
+             uint32_t count = 0;
+             return ReadTimestampDataTQ8(h, values, 16, &count, 0, 0, nullptr);
+         }},
+        {"ReadSampleRamFileBuf",
+         [](TQ8_HANDLE h) {
+             TQ8_FILE_WRITE_PARAMS files{};
+             files.Fwp_ss = sizeof files;
+             files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+             files.Fwp_path1 = "C:\\rec\\query.rd8";
+             return ReadSampleRamFileBufTQ8(h, 0, 4096, &files);
+         }},
+    };
+    return calls;
 }
 
 // A blocking acquisition whose trigger may never come: ended by a standby

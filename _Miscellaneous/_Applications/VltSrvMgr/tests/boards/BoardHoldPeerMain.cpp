@@ -3,11 +3,12 @@
 // handles on the test's host (a second client). Arguments: the serial, the
 // host's port and the time factor. Reads one command a line on standard
 // input and answers each with one line, "ok" and numbers:
-//   open L | open R <serial>    -> ok <rc> <handle index>
+//   open L | open R|V <serial>  -> ok <rc> <handle index>  (V: a virtual one)
 //   dup <handle>                -> ok <rc> <handle index>
 //   call <handle> <call> <pick> -> ok <rc> <drawn value was current> (board_hold::ChangeCalls)
 //   acquire <handle>            -> ok <rc> <a standby went out>
 //   op <handle> <op>            -> ok <rc>         (board_hold::BoardOp)
+//   query <handle> <call>       -> ok <rc>         (board_hold::QueryCalls)
 //   record <handle> <samples> <path>                    -> ok <rc>
 //   poll                        -> ok <status> <samples recorded>
 //   end                         -> ok <status> <samples recorded> (deleted)
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
                 conn.port = port;
                 conn.server = L"127.0.0.1";
                 conn.clientName = L"TQ3300 Scope";
-                rc = ConnectToRemoteDeviceWTQ8(&h, remoteSerial, &conn);
+                rc = where == "V" ? ConnectToRemoteVirtualDeviceWTQ8(&h, remoteSerial, 1, &conn)
+                                  : ConnectToRemoteDeviceWTQ8(&h, remoteSerial, &conn);
             }
             if (rc == TQ8_OK) {
                 handles.push_back(h);
@@ -128,6 +130,11 @@ int main(int argc, char** argv)
             std::string op;
             in >> op;
             out << board_hold::BoardOp(h, op);
+        } else if (command == "query") {
+            TQ8_HANDLE h = handle();
+            size_t call = 0;
+            in >> call;
+            out << (call < board_hold::QueryCalls().size() ? board_hold::QueryCalls()[call].second(h) : TQ8_ERR_INVALID_ARG);
         } else if (command == "record") {
             TQ8_HANDLE h = handle();
             uint64_t samples = 0;

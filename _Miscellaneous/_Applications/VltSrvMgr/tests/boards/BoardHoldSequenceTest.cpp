@@ -9,7 +9,9 @@
 // them, time-stamps besides); a recording's time-stamp file holds one an
 // acquisition, and it ends only for a standby that came, an abort or its
 // files; a remote client's view of a board (its copy of the settings) is the
-// host's after the client's call that the host answered; no call hangs.
+// host's after the client's call that the host answered, whatever the call;
+// after the host starts anew (losing the virtual board it serves), what a
+// computer set since is undone by no other call; no call hangs.
 // Besides, another computer uses the host's file service on the recordings'
 // files (earlier files of multi-file ones included) and the folder above
 // them, saves and recordings go into shared names, and files are removed
@@ -65,6 +67,7 @@ using Rng = std::mt19937_64;
 constexpr uint32_t kShared = 4101;  // local here and in the second program; served by the host
 constexpr uint32_t kLocal = 4102;   // local here only; served by the host
 constexpr uint32_t kVirtual = 4103; // a virtual board here
+constexpr uint32_t kServed = 4104;  // a virtual board of the host only
 constexpr double kTimeFactor = 0.1;
 constexpr uint64_t kLimitedSamples = 4 * 65536;
 constexpr int kAcquireWaitMs = 100;
@@ -172,6 +175,7 @@ struct Outcome {
     bool current = true;      // a setting given the value the board has
     // A remote handle that the host answered: its view must be the host's.
     std::optional<size_t> answered;
+    bool changes = false; // a change of the board's settings was taken
 };
 
 // The second program, spoken to one line at a time.
@@ -325,7 +329,8 @@ protected:
         handle.where = where;
         int32_t rc = TQ8_OK;
         if (where == Where::Peer || where == Where::PeerRemote) {
-            const auto answer = m_peer.Ask(where == Where::Peer ? "open L 0" : "open R " + std::to_string(serial));
+            const auto answer = m_peer.Ask(where == Where::Peer ? "open L 0"
+                                                                : (serial == kServed ? "open V " : "open R ") + std::to_string(serial));
             rc = answer.size() == 2 ? static_cast<int32_t>(answer[0]) : TQ8_ERR_GENERAL;
             handle.peer = answer.size() == 2 ? static_cast<size_t>(answer[1]) : 0;
         } else if (where == Where::Remote) {
@@ -334,7 +339,8 @@ protected:
             conn.port = m_host->Port();
             conn.server = L"127.0.0.1";
             conn.clientName = L"TQ3300 Scope";
-            rc = ConnectToRemoteDeviceWTQ8(&handle.h, serial, &conn);
+            rc = serial == kServed ? ConnectToRemoteVirtualDeviceWTQ8(&handle.h, serial, 1, &conn)
+                                   : ConnectToRemoteDeviceWTQ8(&handle.h, serial, &conn);
         } else if (serial == kVirtual || rng() % 2 == 0) {
             rc = DuplicateHandleTQ8(m_observer[serial], &handle.h);
         } else {
@@ -366,11 +372,23 @@ protected:
 
     static bool IsRemote(const Handle& h) { return h.where == Where::Remote || h.where == Where::PeerRemote; }
 
+    // The board's settings on the host; of its served board through a handle of the moment.
+    std::string HostText(uint32_t serial)
+    {
+        if (serial != kServed)
+            return SettingsText(m_observer[serial]);
+        TQ8_HANDLE h = nullptr;
+        ConnectToVirtualDeviceTQ8(&h, serial, 1);
+        const std::string text = SettingsText(h);
+        DisconnectFromDeviceTQ8(h);
+        return text;
+    }
+
     // A remote client's copy of its board's settings against the host's.
     std::string ViewProblem(size_t index)
     {
         const Handle& h = m_handles[index];
-        const std::string host = SettingsText(m_observer[h.serial]);
+        const std::string host = HostText(h.serial);
         bool same = false;
         if (h.h != nullptr) {
             same = SettingsText(h.h) == host;
@@ -582,7 +600,7 @@ protected:
     // second program (since it started).
     std::string Texts(uint32_t serial)
     {
-        std::string text = SettingsText(m_observer[serial]);
+        std::string text = HostText(serial);
         if (serial == kShared) {
             const auto answer = m_peer.Ask("settings");
             text += "|" + std::to_string(m_peerStarts) + "|" + (answer.empty() ? std::string("gone") : std::to_string(answer[0]));
@@ -633,6 +651,14 @@ protected:
         }
         if (outcome.answered)
             problem += ViewProblem(*outcome.answered);
+        // Since the host's restart, its served board's settings change only
+        // as a change asks, once a computer has made one.
+        const bool change = outcome.changes && outcome.serial == kServed;
+        const std::string served = HostText(kServed);
+        if (m_made && !change && served != m_servedBefore)
+            problem += "what a computer set on board #4104 since the host's restart was undone; ";
+        m_made = m_made || change;
+        m_servedBefore = served;
         return problem + outcome.problem;
     }
 
@@ -691,6 +717,7 @@ protected:
         // Every such call of a remote handle gets the board's settings back.
         if (IsRemote(h) && o.rc != TQ8_ERR_CONNECTION_LOST)
             o.answered = *index;
+        o.changes = o.rc == TQ8_OK;
         return o;
     }
 
@@ -734,6 +761,8 @@ protected:
             const auto answer = w.m_peer.Ask("op " + std::to_string(h.peer) + " " + op);
             o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
         }
+        if (IsRemote(h) && o.rc != TQ8_ERR_CONNECTION_LOST)
+            o.answered = *index;
         if (op == "standby" && o.rc == TQ8_OK)
             w.StandbyOn(h.serial);
         return o;
@@ -777,7 +806,7 @@ protected:
         }
         if (o.rc == TQ8_OK) {
             // What the board records with, as its context must say it.
-            if (h.where != Where::Peer) {
+            if (h.where != Where::Peer && h.serial != kServed) {
                 s.channels = std::to_string(GetChannelCountFromChanSelTQ8(GetActiveChannelsTQ8(w.m_observer[h.serial], 1)));
                 GetEffectiveAcqRateTQ8(w.m_observer[h.serial], &s.rate);
             }
@@ -870,6 +899,13 @@ protected:
         if (!index)
             return {};
         Handle& h = w.m_handles[*index];
+        // This program keeps the served board: the host lets it go, with
+        // its settings, when nobody holds it.
+        const auto served = [](const Handle& x) { return x.open && x.serial == kServed && x.where == Where::Remote; };
+        if (served(h) && std::count_if(w.m_handles.begin(), w.m_handles.end(), served) == 1)
+            return {};
+        // The last connection holding it may go (others wait to be made again after a host restart).
+        w.m_made = w.m_made && h.serial != kServed;
         Outcome o = Base(h, Expect::Any, "a disconnect");
         if (h.h != nullptr) {
             o.rc = DisconnectFromDeviceTQ8(h.h);
@@ -1050,6 +1086,7 @@ protected:
         Outcome o;
         o.what = "a start of the second program";
         o.restarted = true;
+        w.m_made = false; // its connections may be the last that hold the served board
         w.m_peer.Stop();
         for (Handle& h : w.m_handles)
             if (h.where == Where::Peer || h.where == Where::PeerRemote)
@@ -1084,9 +1121,49 @@ protected:
         if (!m_peer.Start(m_host->Port(), runtime))
             return false;
         Open(Where::Peer, kShared, rng);
-        for (uint32_t serial : {kShared, kLocal})
+        for (uint32_t serial : {kShared, kLocal, kServed})
             Open(Where::PeerRemote, serial, rng);
         return true;
+    }
+
+    // ---- Calls that change no settings, and restarts of the host
+    // A remote handle's call that changes no settings: its answer brings them all the same.
+    static Outcome Query(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        if (!index || !IsRemote(w.m_handles[*index]))
+            return {};
+        const Handle& h = w.m_handles[*index];
+        const size_t call = rng() % QueryCalls().size();
+        Outcome o = Base(h, Expect::Any, QueryCalls()[call].first);
+        const auto answer = h.h ? std::vector<int64_t>{QueryCalls()[call].second(h.h)}
+                                : w.m_peer.Ask("query " + std::to_string(h.peer) + " " + std::to_string(call));
+        o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+        if (o.rc != TQ8_ERR_CONNECTION_LOST)
+            o.answered = *index;
+        return o;
+    }
+
+    // The host starts anew on its port: it loses its served virtual board,
+    // and the recordings of remote handles end with their connections.
+    static Outcome HostRestart(BoardHoldSequence& w, Rng&)
+    {
+        Outcome o;
+        o.what = "a restart of the host";
+        for (Session& s : w.m_sessions)
+            if (s.running && IsRemote(w.m_handles[s.handle]))
+                o.problem += w.EndSession(s);
+        std::erase_if(w.m_sessions, [](const Session& x) { return !x.running; });
+        if (w.m_fs >= 0)
+            close(w.m_fs);
+        w.m_fs = -1;
+        const uint16_t port = w.m_host->Port();
+        w.m_host.reset();
+        w.m_host = std::make_unique<RemoteTestHost>(w.m_root, port);
+        w.m_made = false;
+        if (!w.m_host->Started())
+            o.problem += "the host did not start again; ";
+        return o;
     }
 
     static const std::vector<Step>& Steps()
@@ -1112,6 +1189,8 @@ protected:
             {"drain", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "drain"); }},
             {"trigger", 3, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "trigger"); }},
             {"eeprom", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "eeprom"); }},
+            {"query", 6, Query},
+            {"host restart", 2, HostRestart},
         };
         return steps;
     }
@@ -1129,6 +1208,7 @@ protected:
             for (uint32_t serial : {kShared, kLocal})
                 Open(where, serial, rng);
         Open(Where::Local, kVirtual, rng);
+        Open(Where::Remote, kServed, rng);
         int total = 0;
         for (const Step& step : Steps())
             total += step.weight;
@@ -1225,6 +1305,8 @@ protected:
     int m_peerUploads = 0;
     int m_files = 0;
     int m_fs = -1; // another computer's connection with the file service
+    bool m_made = false; // a computer set the served board since the host's restart
+    std::string m_servedBefore;
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
     std::thread m_watchdog;

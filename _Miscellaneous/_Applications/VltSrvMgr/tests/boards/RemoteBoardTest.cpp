@@ -270,6 +270,14 @@ TEST_F(RemoteBoardTest, SettersRealignOnTheServerAndCachedGettersStayLocal)
     ASSERT_EQ(LoadSettingsFromStringXmlATQ8(h, 0, text), TQ8_OK);
     EXPECT_EQ(GetTriggerLevelATQ8(local, 1), 99);
     FreeMemoryTQ8(text);
+    // A load that names one setting changes only that one, not another's.
+    ASSERT_EQ(SetTriggerLevelATQ8(local, 78), TQ8_OK);
+    ASSERT_EQ(LoadSettingsFromStringXmlATQ8(h, TQ8_SETTINGS_ONLY_NAMED,
+                                            "<TQ8Settings version=\"1\"><DcOffsetCh1>1234</DcOffsetCh1></TQ8Settings>"),
+              TQ8_OK);
+    EXPECT_EQ(GetDcOffsetCh1TQ8(local, 1), 1234);
+    EXPECT_EQ(GetTriggerLevelATQ8(local, 1), 78);
+    EXPECT_EQ(GetTriggerLevelATQ8(h, 1), 78);
     DisconnectFromDeviceTQ8(local);
 }
 
@@ -893,6 +901,20 @@ TEST_F(RemoteBoardTest, AfterAHostRestartTheBoardHasTheClientsSettingsOrTheCallF
     int32_t rc = TQ8_OK;
     EXPECT_EQ(PollUntilEnded(fresh, rc, 10).Rpr_samplesRecorded, kRecordedSamples);
     EXPECT_EQ(DeleteRecordingSessionTQ8(fresh), TQ8_OK);
+
+    // Another computer calls first after a restart: its copy is given back; this one takes it,
+    // told that its newer one was lost, and undoes nothing set since.
+    TQ8_HANDLE b = nullptr;
+    ASSERT_EQ(RemoteTestHost::ConnectVirtualBoard(port, kVirtual, &b, L"127.1"), TQ8_OK);
+    m_handles.push_back(b);
+    ASSERT_EQ(SetTriggerLevelATQ8(h, 50), TQ8_OK);
+    restart();
+    ASSERT_EQ(ReadDeviceRegTQ8(b, 0, &value, 0, 0), TQ8_OK);
+    EXPECT_EQ(ReadDeviceRegTQ8(h, 0, &value, 0, 0), TQ8_ERR_SETTINGS_NOT_RESTORED);
+    EXPECT_EQ(GetTriggerLevelATQ8(h, 1), 99);
+    ASSERT_EQ(SetTriggerLevelATQ8(b, 77), TQ8_OK);
+    EXPECT_EQ(SetDcOffsetCh1TQ8(h, 1000), TQ8_OK);
+    EXPECT_EQ(serverLevel(), 77);
 }
 
 TEST_F(RemoteBoardTest, RegistersTimeStampsAndEepromReachTheServersBoard)

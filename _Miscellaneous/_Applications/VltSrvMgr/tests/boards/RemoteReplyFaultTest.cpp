@@ -56,6 +56,15 @@ protected:
         return GetRemoteDeviceCountWTQ8(L"127.0.0.1", proxy.Port(), nullptr);
     }
 
+    static int32_t ConnectThrough(const CFaultProxy& proxy, TQ8_HANDLE& h)
+    {
+        TQ8_REMOTE_CONN_INFO conn{};
+        conn.size = sizeof conn;
+        conn.port = proxy.Port();
+        conn.server = L"127.0.0.1";
+        return ConnectToRemoteDeviceWTQ8(&h, kBoard, &conn);
+    }
+
     std::string m_root;
     std::unique_ptr<RemoteTestHost> m_host;
 };
@@ -104,12 +113,8 @@ TEST_F(RemoteReplyFaultTest, TruncatedOrShortSampleDataIsRefused)
             changed[end - 10] = '*';
         return srvtest::Frame(changed);
     }, false);
-    TQ8_REMOTE_CONN_INFO conn{};
-    conn.size = sizeof conn;
-    conn.port = proxy.Port();
-    conn.server = L"127.0.0.1";
     TQ8_HANDLE h = nullptr;
-    ASSERT_EQ(ConnectToRemoteDeviceWTQ8(&h, kBoard, &conn), TQ8_OK);
+    ASSERT_EQ(ConnectThrough(proxy, h), TQ8_OK);
     std::vector<uint8_t> buffer(65536);
     EXPECT_EQ(ReadSampleRamBufTQ8(h, 0, 65536, buffer.data(), 0), TQ8_OK);
     for (const char* m : {"truncated", "short", "foreign"}) {
@@ -137,12 +142,8 @@ TEST_F(RemoteReplyFaultTest, GarbageRepliesNeverCrash)
                 return srvtest::Frame(reply);
             return framed ? srvtest::Frame(garbage) : garbage;
         });
-        TQ8_REMOTE_CONN_INFO conn{};
-        conn.size = sizeof conn;
-        conn.port = proxy.Port();
-        conn.server = L"127.0.0.1";
         TQ8_HANDLE h = nullptr;
-        const int32_t rc = ConnectToRemoteDeviceWTQ8(&h, kBoard, &conn);
+        const int32_t rc = ConnectThrough(proxy, h);
         if (rc == TQ8_OK) {
             EXPECT_LE(SetTriggerLevelATQ8(h, 5), 0);
             DisconnectFromDeviceTQ8(h);
@@ -150,4 +151,22 @@ TEST_F(RemoteReplyFaultTest, GarbageRepliesNeverCrash)
             EXPECT_LT(rc, 0);
         }
     }
+}
+
+// An answer older than the copy (another handle's, come late) undoes nothing.
+TEST_F(RemoteReplyFaultTest, AnOlderAnswerLeavesTheCopyAsItIs)
+{
+    std::string first;
+    CFaultProxy proxy(m_host->Port(), [&](const std::string& request, const std::string& reply) {
+        if (Calls(request, "TQ8_STATE") && first.empty())
+            first = reply;
+        return srvtest::Frame(Calls(request, "TQ8_STATE") ? first : reply);
+    }, false);
+    TQ8_HANDLE h = nullptr;
+    ASSERT_EQ(ConnectThrough(proxy, h), TQ8_OK);
+    InIdleModeTQ8(h);
+    ASSERT_EQ(SetTriggerLevelATQ8(h, 42), TQ8_OK);
+    InIdleModeTQ8(h); // the first answer once more
+    EXPECT_EQ(GetTriggerLevelATQ8(h, 1), 42);
+    DisconnectFromDeviceTQ8(h);
 }
