@@ -33,6 +33,7 @@ constexpr Row kCalls[] = {
     {"GetHostServerInfoWTQ8", K::Query},
     {"SendServiceRequestTQ8", K::Query},
     {"FreeServiceResponseTQ8", K::Query},
+    {"SetSettingsCallbackTQ8", K::Query},
     // Board info, identity and names
     {"GetSerialNumberTQ8", K::Query},
     {"GetBoardNameWTQ8", K::Query},

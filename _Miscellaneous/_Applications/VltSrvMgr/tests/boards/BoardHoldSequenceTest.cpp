@@ -21,8 +21,8 @@
 // A failure names its seed and step; BOARD_HOLD_SEED=<seed> replays it alone
 // (BOARD_HOLD_STEPS=<n> sets the steps): every step draws from the seed and
 // its own number only, so a replay meets the same kinds of step with the
-// same arguments. To add a step, add a row to Steps();
-// to add a check, add it to CheckAfter.
+// same arguments; BOARD_HOLD_TRACE=1 prints each step as it ends. To add a
+// step, add a row to Steps(); to add a check, add it to CheckAfter.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -797,7 +797,7 @@ protected:
         // A time-stamp per acquisition, to a file of their own.
         s.stamps = rng() % 2 == 0 && h.h != nullptr;
         if (s.stamps)
-            SetTimestampModeTQ8(h.h, 2);
+            o.changes = SetTimestampModeTQ8(h.h, 2) == TQ8_OK;
         if (h.h != nullptr) {
             o.rc = StartRecording(h.h, path, samples, s.s, segment, s.stamps ? TQ8_FWP_TS_BINARY : 0);
         } else {
@@ -833,15 +833,16 @@ protected:
     // each acquisition (a transfer here) one, or none, or unknown (segments).
     std::optional<uint64_t> SamplesPerStamp(const Session& s)
     {
-        const int32_t mode = GetTimestampModeTQ8(m_observer[s.serial], 1);
+        // The session's own handle: the host's served board has no observer.
+        const TQ8_HANDLE h = m_handles[s.handle].h;
+        const int32_t mode = GetTimestampModeTQ8(h, 1);
         TQ8_REC_SESSION_PROGRESS_EX ex{};
         ex.base.Rpr_ss = sizeof ex;
         GetRecordingSessionProgressTQ8(s.s, &ex.base, 0);
         FreeMemoryTQ8(ex.base.Rpr_errorText);
         if (mode != 1 && mode != 2)
             return 0;
-        return GetTriggerModeTQ8(m_observer[s.serial], 1) == 0 ? std::optional<uint64_t>(ex.Rpr_transferSamples)
-                                                               : std::nullopt;
+        return GetTriggerModeTQ8(h, 1) == 0 ? std::optional<uint64_t>(ex.Rpr_transferSamples) : std::nullopt;
     }
 
     // An upload here, or in the second program on its local board.
@@ -1212,6 +1213,7 @@ protected:
         int total = 0;
         for (const Step& step : Steps())
             total += step.weight;
+        const bool trace = std::getenv("BOARD_HOLD_TRACE") != nullptr;
         for (int i = 0; i < steps; ++i) {
             // Each step draws its kind and arguments from a generator of its
             // own, made from the seed and its number alone: what earlier
@@ -1230,6 +1232,9 @@ protected:
             Watch(seed, i, step->name);
             const Holds before = Holders();
             const Outcome outcome = step->run(*this, stepRng);
+            if (trace)
+                std::fprintf(stderr, "step %d %s: %s #%u rc %d\n", i, step->name, outcome.what.c_str(), outcome.serial,
+                             outcome.rc);
             const std::string problem = CheckAfter(before, outcome);
             if (!problem.empty())
                 return "seed " + std::to_string(seed) + " step " + std::to_string(i) + " (" + step->name + ", " +
