@@ -320,17 +320,20 @@ int32_t CSvcFsWin32Inst::OnFsFileDelete(int socket, xmlDocPtr request)
     struct stat info {};
     if (lstat(local.c_str(), &info) != 0)
         return kSvcNonSpecific;
-    if (const int32_t refused = RefuseHeld(socket, "delete", path, local))
-        return refused;
-    if (S_ISDIR(info.st_mode)) {
+    // No writer takes a name there between the look and the removal.
+    int32_t result = kSvcNonSpecific;
+    vlt::CFileHold::WhileNoneTaken(S_ISDIR(info.st_mode) ? local : vlt::CFileHold::FolderOf(local), [&] {
+        if ((result = RefuseHeld(socket, "delete", path, local)) != 0)
+            return false;
         std::error_code ec;
-        fs::remove_all(local, ec); // never follows a link inside
-        if (ec)
-            return Fail(ec.value());
-    } else if (unlink(local.c_str()) != 0) {
-        return kSvcNonSpecific;
-    }
-    return SendText(socket, kReplySuccess);
+        if (S_ISDIR(info.st_mode))
+            fs::remove_all(local, ec); // never follows a link inside
+        else if (unlink(local.c_str()) != 0)
+            ec.assign(errno, std::generic_category());
+        result = ec ? Fail(ec.value()) : SendText(socket, kReplySuccess);
+        return !ec;
+    });
+    return result;
 }
 
 int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
@@ -356,17 +359,21 @@ int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
     struct stat source {};
     if (lstat(from.c_str(), &source) != 0)
         return kSvcNonSpecific;
-    if (const int32_t refused = RefuseHeld(socket, "rename", clientDir + oldName, from))
-        return refused;
-    // Nor is a free name taken that a writer holds (a save not yet there).
-    struct stat taken {};
-    if (lstat(to.c_str(), &taken) != 0)
-        if (const int32_t refused = RefuseHeld(socket, "rename into", clientDir + newName, to))
-            return refused;
-    // An existing entry of the new name is kept, not replaced.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        return kSvcNonSpecific;
-    return SendText(socket, kReplySuccess);
+    int32_t result = kSvcNonSpecific;
+    vlt::CFileHold::WhileNoneTaken(local, [&] {
+        if ((result = RefuseHeld(socket, "rename", clientDir + oldName, from)) != 0)
+            return false;
+        // Nor is a free name taken that a writer holds (a save not yet there).
+        struct stat taken {};
+        if (lstat(to.c_str(), &taken) != 0 && (result = RefuseHeld(socket, "rename into", clientDir + newName, to)) != 0)
+            return false;
+        // An existing entry of the new name is kept, not replaced.
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            return (result = kSvcNonSpecific), false;
+        result = SendText(socket, kReplySuccess);
+        return true;
+    });
+    return result;
 }
 
 int32_t CSvcFsWin32Inst::RefuseHeld(int socket, const char* what, const std::string& clientPath,
