@@ -1,15 +1,15 @@
 #include "CFileHold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <atomic>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -267,12 +267,13 @@ std::string ReadRecord(const std::string& folder)
     return n > 0 ? std::string(record, static_cast<size_t>(n)) : std::string();
 }
 
-// The entries of the folder's record whose holders live.
-std::vector<Entry> LiveEntries(const std::string& folder)
+// The first entry of the folder's record that counts and whose holder lives.
+std::optional<Entry> HeldBy(const std::string& folder, const std::function<bool(const Entry&)>& counts)
 {
-    std::vector<Entry> entries = ParseRecord(ReadRecord(folder));
-    std::erase_if(entries, [](const Entry& e) { return !Alive(e.owner); });
-    return entries;
+    for (Entry& e : ParseRecord(ReadRecord(folder)))
+        if (counts(e) && Alive(e.owner))
+            return std::move(e);
+    return std::nullopt;
 }
 
 // The folder opened and locked against other changes of its record; -1
@@ -503,6 +504,15 @@ std::string CFileHold::FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+template <class Match>
+bool CFileHold::NamesHeld(const std::string& folder, std::string* holder, Except except, Match&& match)
+{
+    const std::optional<Entry> by = HeldBy(folder, [&](const Entry& e) { return !Owns(except, e.owner) && match(e); });
+    if (by && holder)
+        *holder = by->label;
+    return by.has_value();
+}
+
 bool CFileHold::IsHeld(const std::string& path, std::string* holder, Except except)
 {
     const int saved = errno;
@@ -510,16 +520,10 @@ bool CFileHold::IsHeld(const std::string& path, std::string* holder, Except exce
     for (const CFileHold* hold : except)
         if (hold)
             fds.push_back(hold->m_fd);
-    bool held = FileHeld(path, holder, fds);
     const std::string name = NameOf(path);
-    for (const Entry& e : held ? std::vector<Entry>{} : ParseRecord(ReadRecord(FolderOf(path)))) {
-        if (!Owns(except, e.owner) && HoldsName(e, name) && Alive(e.owner)) {
-            if (holder)
-                *holder = e.label;
-            held = true;
-            break;
-        }
-    }
+    bool held = FileHeld(path, holder, fds);
+    if (!held)
+        held = NamesHeld(FolderOf(path), holder, except, [&](const Entry& e) { return HoldsName(e, name); });
     errno = saved;
     return held;
 }
@@ -528,14 +532,7 @@ bool CFileHold::IsSeriesHeld(const std::string& prefix, const std::string& suffi
 {
     const int saved = errno;
     const Entry series{{}, {}, {}, {Series{NameOf(prefix), suffix}}};
-    bool held = false;
-    for (const Entry& e : ParseRecord(ReadRecord(FolderOf(prefix))))
-        if (!Owns(except, e.owner) && Overlaps(e, series) && Alive(e.owner)) {
-            if (holder)
-                *holder = e.label;
-            held = true;
-            break;
-        }
+    const bool held = NamesHeld(FolderOf(prefix), holder, except, [&](const Entry& e) { return Overlaps(e, series); });
     errno = saved;
     return held;
 }
@@ -564,12 +561,12 @@ CFileHold::Search CFileHold::FindHeld(const std::string& path, std::string& held
     }
     // Names are held in their folder's record; files by their own locks.
     const auto namesHeld = [&](const std::string& folder) {
-        const std::vector<Entry> entries = LiveEntries(folder);
-        if (entries.empty())
-            return false;
-        heldPath = folder + "/" + FirstName(entries.front());
-        holder = entries.front().label;
-        return true;
+        const std::optional<Entry> by = HeldBy(folder, [](const Entry&) { return true; });
+        if (by) {
+            heldPath = folder + "/" + FirstName(*by);
+            holder = by->label;
+        }
+        return by.has_value();
     };
     if (namesHeld(path))
         return Search::Held;

@@ -84,6 +84,10 @@ private:
     bool HoldItems(const std::string& folder, const Items& items, std::string* error, Except except);
     void ReleaseFile();
     static bool Owns(Except holds, const std::string& owner);
+    // Whether a live entry of the folder's record, not one of except's,
+    // matches; holder: its label.
+    template <class Match>
+    static bool NamesHeld(const std::string& folder, std::string* holder, Except except, Match&& match);
 
     int m_fd = -1;
     std::string m_label;
