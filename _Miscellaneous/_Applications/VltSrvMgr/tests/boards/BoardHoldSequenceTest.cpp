@@ -125,22 +125,20 @@ struct Session {
     std::map<std::string, ino_t> seen; // its data files as first seen
 };
 
-// The name of a recording's file n (from 2): "<stem>_0002.rd8"...
-std::string SeriesName(const std::string& file, size_t n)
-{
-    char number[16];
-    std::snprintf(number, sizeof number, "_%04zu", n);
-    return file.substr(0, file.size() - 4) + number + ".rd8";
-}
-
 // A recording's data files in order: the file itself, then "<stem>_0002..."
 // while they are there.
 std::vector<std::string> DataFiles(const std::string& file)
 {
     std::vector<std::string> files{file};
-    while (fs::exists(SeriesName(file, files.size() + 1)))
-        files.push_back(SeriesName(file, files.size() + 1));
-    return files;
+    const std::string stem = file.substr(0, file.size() - 4);
+    for (uint32_t n = 2;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04u", n);
+        const std::string next = stem + number + ".rd8";
+        if (!fs::exists(next))
+            return files;
+        files.push_back(next);
+    }
 }
 
 ino_t InodeOf(const std::string& path)
@@ -1088,7 +1086,9 @@ protected:
                 w.m_sessions.push_back(spanning);
             return o;
         }
-        const std::string later = SeriesName(s->file, DataFiles(s->file).size() + 1 + rng() % 20);
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04zu.rd8", DataFiles(s->file).size() + 1 + rng() % 20);
+        const std::string later = s->file.substr(0, s->file.size() - 4) + number;
         const bool save = rng() % 2 == 0;
         o.what = std::string(save ? "a save" : "a recording") + " of #" + std::to_string(*board) + " into "
                  + fs::path(later).filename().string();
