@@ -104,10 +104,11 @@ int32_t Copy(Save& save, CSampleFileWriter& writer, const Source& source, uint8_
 // keeps the files it would have replaced.
 int32_t Run(Save& save, const Source& source, uint8_t* buffer, size_t pieceBytes)
 {
-    // Files another writer holds (a recording's) are refused before any
-    // call-back; the writer would refuse them too, its context only at the end.
+    // Files another writer holds (a recording's), or an earlier recording's
+    // series, are refused before any call-back; the writer would refuse
+    // held ones too, its context only at the end.
     if (RefuseTakenFiles(save.plan) != TQ8_OK) {
-        save.systemError = EBUSY;
+        save.systemError = errno; // EBUSY or EEXIST
         return TQ8_ERR_FILE_WRITE;
     }
     const std::string start = ContextTimeNow();
