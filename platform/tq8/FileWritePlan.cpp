@@ -92,11 +92,12 @@ int32_t RefuseTakenSeries(const FileWritePlan& plan, const std::string& path, st
             return RefuseHeld(file, holder, reason);
     if (there.empty() || plan.Has(TQ8_FWP_APPEND))
         return TQ8_OK;
+    const std::string files = there.size() == 1 ? "'" + there.front() + "'"
+                                                : "'" + there.front() + "' to '" + there.back() + "', "
+                                                      + std::to_string(there.size()) + " files";
     const int32_t rc = Refuse(TQ8_ERR_FILE_WRITE, reason,
-                              vlt::Utf8ToWide("Cannot write '" + path + "': the numbered files of that name are there ('"
-                                              + there.front() + "' to '" + there.back() + "', "
-                                              + std::to_string(there.size()) + (there.size() == 1 ? " file" : " files")
-                                              + "); remove them or choose another name"));
+                              vlt::Utf8ToWide("Cannot write '" + path + "': the numbered files of that name are there ("
+                                              + files + "); remove them or choose another name"));
     errno = EEXIST;
     return rc;
 }
