@@ -55,12 +55,13 @@ TQ8_HANDLE Board()
     return handle;
 }
 
-bool RecordOnce(TQ8_HANDLE h, const std::string& path, uint64_t samples, uint32_t fileFlags)
+bool RecordOnce(TQ8_HANDLE h, const std::string& path, uint64_t samples, uint32_t fileFlags, uint64_t fileBytes = 0)
 {
     TQ8_FILE_WRITE_PARAMS fw{};
     fw.Fwp_ss = sizeof fw;
     fw.Fwp_path1 = path.c_str();
     fw.Fwp_flags = fileFlags;
+    fw.Fwp_maxseg = fileBytes;
     TQ8_REC_SESSION_PARAMS rp{};
     rp.Rsp_ss = sizeof rp;
     rp.Rsp_flags = TQ8_RSP_FLAGS_TO_HOST;
@@ -120,6 +121,28 @@ void BM_RecordingText(benchmark::State& state)
 void BM_RecordingHex(benchmark::State& state)
 {
     Record(state, TQ8_FWP_TEXT | TQ8_FWP_HEX);
+}
+
+// A recording of 256 files of 64 KiB into a folder of range(0) other files:
+// a new file costs the same however full its folder is.
+void BM_RecordingFiles(benchmark::State& state)
+{
+    constexpr uint64_t kFileBytes = 64u << 10;
+    const std::filesystem::path dir = Folder() / ("files" + std::to_string(state.range(0)));
+    std::filesystem::create_directories(dir);
+    for (int64_t i = 0; i < state.range(0); ++i)
+        ::close(::open((dir / ("other" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    const std::string path = (dir / "spanned.rd8").string();
+    for (auto _ : state) {
+        if (!RecordOnce(Board(), path, 256 * kFileBytes, 0, kFileBytes))
+            state.SkipWithError("recording failed");
+        state.PauseTiming(); // an earlier recording's files would refuse the next
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().starts_with("spanned"))
+                std::filesystem::remove(entry.path());
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // The board's share of a recording: generating and reading the samples,
@@ -266,6 +289,7 @@ void BM_RawRingWrite(benchmark::State& state)
 BENCHMARK(BM_Recording)->Arg(64 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecordingText)->Arg(64 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecordingHex)->Arg(64 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordingFiles)->Arg(0)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AcquireAndRead)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSequentialWrite)->Arg(64 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawRingWrite)->Arg(64 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->UseRealTime();

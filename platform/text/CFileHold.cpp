@@ -1,14 +1,17 @@
 #include "CFileHold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -19,10 +22,12 @@ namespace {
 // its plug-ins) can tell who holds it. It counts only while the lock stands.
 constexpr char kLabelName[] = "user.veltrane.holder";
 constexpr size_t kMaxLabel = 256;
-// The names a hold holds besides its file, one a line: a plain name, or
-// "<prefix>\t<suffix>\t<last>" for the numbered names from 1 to last.
+// The names held in a folder, kept on the folder: entries, each ended by a
+// NUL, of fields separated by '/' (which no name holds): the owner, the
+// label, then items "N<name>" or "S<prefix>" followed by its suffix.
 constexpr char kNamesName[] = "user.veltrane.names";
 constexpr size_t kMaxNames = 4096; // one block of the file system
+constexpr unsigned long kFirstNumbered = 2;
 
 constexpr char kOtherProgram[] = "another program";
 
@@ -84,41 +89,6 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether a names list holds name.
-bool ListNames(const std::string& list, const std::string& name)
-{
-    size_t at = 0;
-    while (at < list.size()) {
-        size_t end = list.find('\n', at);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string line = list.substr(at, end - at);
-        at = end + 1;
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos) {
-            if (line == name)
-                return true;
-            continue;
-        }
-        const size_t tab2 = line.find('\t', tab + 1);
-        if (tab2 == std::string::npos)
-            continue;
-        const std::string prefix = line.substr(0, tab);
-        const std::string suffix = line.substr(tab + 1, tab2 - tab - 1);
-        const unsigned long last = std::strtoul(line.c_str() + tab2 + 1, nullptr, 10);
-        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0
-            || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const unsigned long number = std::strtoul(digits.c_str(), nullptr, 10);
-        if (number >= 1 && number <= last)
-            return true;
-    }
-    return false;
-}
-
 using Excepted = std::vector<int>; // descriptors of the caller's own holds
 
 bool SameFile(const Excepted& fds, const struct stat& st)
@@ -169,33 +139,206 @@ bool FileHeld(const std::string& path, std::string* holder, const Excepted& exce
     return held;
 }
 
-// Whether a hold in the folder of path holds its name: a walk of that one
-// folder, in which only the files that list names are opened.
-bool NameHeld(const std::string& path, std::string* holder, const Excepted& except)
+// This boot of this computer: a process id and start time name one process
+// only within it.
+const std::string& BootId()
 {
-    const std::string folder = CFileHold::FolderOf(path);
-    const std::string name = NameOf(path);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    static const std::string id = [] {
+        char buf[64] = {};
+        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        const ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf - 1) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        std::string text(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }();
+    return id;
+}
+
+// An owner of names: "<boot>:<pid>:<start>#<n>", one n per hold.
+std::string NewOwner()
+{
+    static std::atomic<uint64_t> next{0};
+    return BootId() + ":" + ProcessStamp(::getpid()) + "#" + std::to_string(++next);
+}
+
+// Whether the owner's process still lives (a killed holder's names are free).
+bool Alive(const std::string& owner)
+{
+    const size_t colon = owner.find(':');
+    const size_t hash = owner.rfind('#');
+    if (colon == std::string::npos || hash == std::string::npos || hash < colon
+        || owner.compare(0, colon, BootId()) != 0)
         return false;
-    bool held = false;
-    char list[kMaxNames];
-    while (!held) {
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr)
-            break;
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+    const std::string stamp = owner.substr(colon + 1, hash - colon - 1);
+    const pid_t pid = static_cast<pid_t>(std::atoi(stamp.c_str()));
+    return pid > 0 && ProcessStamp(pid) == stamp;
+}
+
+struct Series {
+    std::string prefix;
+    std::string suffix;
+    bool operator==(const Series&) const = default;
+};
+
+struct Entry {
+    std::string owner;
+    std::string label;
+    std::vector<std::string> names;
+    std::vector<Series> series;
+};
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (size_t end; (end = text.find(separator, at)) != std::string::npos; at = end + 1)
+        parts.push_back(text.substr(at, end - at));
+    parts.push_back(text.substr(at));
+    return parts;
+}
+
+std::vector<Entry> ParseRecord(const std::string& record)
+{
+    std::vector<Entry> entries;
+    for (const std::string& text : Split(record, '\0')) {
+        const std::vector<std::string> fields = Split(text, '/');
+        if (fields.size() < 3)
             continue;
-        const std::string other = folder + "/" + entry->d_name;
-        const ssize_t n = ::lgetxattr(other.c_str(), kNamesName, list, sizeof list);
-        if (n > 0 && ListNames(std::string(list, static_cast<size_t>(n)), name))
-            held = FileHeld(other, holder, except);
+        Entry e{fields[0], fields[1], {}, {}};
+        for (size_t i = 2; i < fields.size(); ++i) {
+            if (fields[i].starts_with('N'))
+                e.names.push_back(fields[i].substr(1));
+            else if (fields[i].starts_with('S') && i + 1 < fields.size())
+                e.series.push_back({fields[i].substr(1), fields[i + 1]}), ++i;
+        }
+        entries.push_back(std::move(e));
     }
-    ::closedir(dir);
-    return held;
+    return entries;
+}
+
+std::string FormatRecord(const std::vector<Entry>& entries)
+{
+    std::string record;
+    for (const Entry& e : entries) {
+        if (!record.empty())
+            record += '\0';
+        record += e.owner + "/" + e.label;
+        for (const std::string& name : e.names)
+            record += "/N" + name;
+        for (const Series& s : e.series)
+            record += "/S" + s.prefix + "/" + s.suffix;
+    }
+    return record;
+}
+
+bool InSeries(const std::string& name, const Series& s)
+{
+    if (name.size() <= s.prefix.size() + s.suffix.size() || !name.starts_with(s.prefix) || !name.ends_with(s.suffix))
+        return false;
+    const std::string digits = name.substr(s.prefix.size(), name.size() - s.prefix.size() - s.suffix.size());
+    return digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })
+        && std::strtoul(digits.c_str(), nullptr, 10) >= kFirstNumbered;
+}
+
+bool HoldsName(const Entry& e, const std::string& name)
+{
+    return std::find(e.names.begin(), e.names.end(), name) != e.names.end()
+        || std::any_of(e.series.begin(), e.series.end(), [&](const Series& s) { return InSeries(name, s); });
+}
+
+// Whether an entry holds a name of the other's: series of one prefix and
+// suffix are one.
+bool Overlaps(const Entry& e, const Entry& other)
+{
+    return std::any_of(other.names.begin(), other.names.end(), [&](const std::string& n) { return HoldsName(e, n); })
+        || std::any_of(other.series.begin(), other.series.end(), [&](const Series& s) {
+               return std::find(e.series.begin(), e.series.end(), s) != e.series.end()
+                   || std::any_of(e.names.begin(), e.names.end(), [&](const std::string& n) { return InSeries(n, s); });
+           });
+}
+
+std::string ReadRecord(const std::string& folder)
+{
+    char record[kMaxNames];
+    const ssize_t n = ::getxattr(folder.c_str(), kNamesName, record, sizeof record);
+    return n > 0 ? std::string(record, static_cast<size_t>(n)) : std::string();
+}
+
+// The first entry of the folder's record that counts and whose holder lives.
+std::optional<Entry> HeldBy(const std::string& folder, const std::function<bool(const Entry&)>& counts)
+{
+    for (Entry& e : ParseRecord(ReadRecord(folder)))
+        if (counts(e) && Alive(e.owner))
+            return std::move(e);
+    return std::nullopt;
+}
+
+// The folder opened and locked against other changes of its record; -1
+// where it cannot be.
+int LockFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void UnlockFolder(int fd)
+{
+    if (fd >= 0)
+        ::close(fd); // the lock goes with it
+}
+
+enum class Update { Done, Refused, NoRecord };
+
+// Changes the record of the folder under its lock; change returns false to
+// leave it as it was. Entries of holders that are gone are dropped.
+template <class F>
+Update UpdateRecord(const std::string& folder, F&& change)
+{
+    const int fd = LockFolder(folder);
+    if (fd < 0)
+        return Update::NoRecord;
+    char record[kMaxNames];
+    const ssize_t n = ::fgetxattr(fd, kNamesName, record, sizeof record);
+    std::vector<Entry> entries = ParseRecord(n > 0 ? std::string(record, static_cast<size_t>(n)) : std::string());
+    std::erase_if(entries, [](const Entry& e) { return !Alive(e.owner); });
+    Update result = Update::Refused;
+    if (change(entries)) {
+        const std::string text = FormatRecord(entries);
+        const bool put = text.empty() ? ::fremovexattr(fd, kNamesName) == 0 || errno == ENODATA
+                                      : text.size() <= kMaxNames && ::fsetxattr(fd, kNamesName, text.data(), text.size(), 0) == 0;
+        result = put ? Update::Done : Update::NoRecord;
+    }
+    UnlockFolder(fd);
+    return result;
+}
+
+// The name a listing shows for an entry's first item.
+std::string FirstName(const Entry& e)
+{
+    if (!e.names.empty())
+        return e.names.front();
+    return e.series.empty() ? std::string() : e.series.front().prefix + "2" + e.series.front().suffix;
 }
 
 } // namespace
+
+struct CFileHold::Items {
+    std::vector<std::string> names;
+    std::vector<Series> series;
+};
+
+// Whether one of the holds owns the entry.
+bool CFileHold::Owns(Except holds, const std::string& owner)
+{
+    return std::any_of(holds.begin(), holds.end(), [&](const CFileHold* h) { return h && h->m_owner == owner; });
+}
 
 CFileHold::~CFileHold()
 {
@@ -207,38 +350,57 @@ void CFileHold::Adopt(CFileHold& other)
     if (&other == this)
         return;
     Release();
-    m_fd = other.m_fd;
-    m_names = std::move(other.m_names);
-    other.m_fd = -1;
-    other.m_names.clear();
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_label, other.m_label);
+    std::swap(m_owner, other.m_owner);
+    std::swap(m_folders, other.m_folders);
 }
 
-bool CFileHold::HoldName(const std::string& path)
+bool CFileHold::HoldName(const std::string& path, std::string* error, Except except)
 {
-    return PutNames(m_names + NameOf(path) + "\n");
+    return HoldItems(FolderOf(path), Items{{NameOf(path)}, {}}, error, except);
 }
 
-bool CFileHold::HoldSeries(const std::string& prefix, const std::string& suffix, uint32_t last)
+bool CFileHold::HoldSeries(const std::string& prefix, const std::string& suffix, std::string* error, Except except)
 {
-    // The series' earlier line goes: one line, however long it grows.
-    const std::string head = NameOf(prefix) + "\t" + suffix + "\t";
-    std::string kept;
-    size_t at = 0;
-    while (at < m_names.size()) {
-        const size_t end = m_names.find('\n', at);
-        const std::string line = m_names.substr(at, end - at);
-        at = end + 1;
-        if (line.compare(0, head.size(), head) != 0)
-            kept += line + "\n";
-    }
-    return PutNames(kept + head + std::to_string(last) + "\n");
+    return HoldItems(FolderOf(prefix), Items{{}, {Series{NameOf(prefix), suffix}}}, error, except);
 }
 
-bool CFileHold::PutNames(const std::string& names)
+bool CFileHold::HoldItems(const std::string& folder, const Items& items, std::string* error, Except except)
 {
-    if (m_fd < 0 || names.size() > kMaxNames || ::fsetxattr(m_fd, kNamesName, names.data(), names.size(), 0) != 0)
+    const int saved = errno;
+    if (m_owner.empty())
+        m_owner = NewOwner();
+    const std::string label = m_label.empty() ? DefaultLabel() : m_label.substr(0, kMaxLabel);
+    Entry wanted{m_owner, {}, items.names, items.series};
+    std::string holder;
+    const Update result = UpdateRecord(folder, [&](std::vector<Entry>& entries) {
+        for (const Entry& e : entries)
+            if (e.owner != m_owner && !Owns(except, e.owner) && Overlaps(e, wanted)) {
+                holder = e.label;
+                return false;
+            }
+        auto own = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.owner == m_owner; });
+        if (own == entries.end())
+            own = entries.insert(entries.end(), Entry{m_owner, label, {}, {}});
+        for (const std::string& name : items.names)
+            if (std::find(own->names.begin(), own->names.end(), name) == own->names.end())
+                own->names.push_back(name);
+        for (const Series& s : items.series)
+            if (std::find(own->series.begin(), own->series.end(), s) == own->series.end())
+                own->series.push_back(s);
+        return true;
+    });
+    if (result == Update::Refused) {
+        if (error)
+            *error = InUseText("write", folder + "/" + FirstName(wanted), holder);
+        errno = EBUSY;
         return false;
-    m_names = names;
+    }
+    // A folder that keeps no record (no attributes, or no room) holds nothing.
+    if (result == Update::Done && std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
+        m_folders.push_back(folder);
+    errno = saved;
     return true;
 }
 
@@ -249,7 +411,7 @@ std::string CFileHold::InUseText(const std::string& what, const std::string& pat
 
 bool CFileHold::Take(int fd, const std::string& path, const std::string& label, std::string* error)
 {
-    Release();
+    ReleaseFile();
     const int saved = errno;
     struct stat st {};
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -280,8 +442,8 @@ bool CFileHold::Take(int fd, const std::string& path, const std::string& label, 
         return false;
     }
     m_fd = own;
-    m_names.clear();
-    ::fremovexattr(own, kNamesName); // left by a writer that was killed
+    if (!label.empty())
+        m_label = label;
     // Where the file system keeps no such attributes, "another program".
     const std::string text = ProcessStamp(::getpid()) + "\n" + (label.empty() ? DefaultLabel() : label).substr(0, kMaxLabel);
     ::fsetxattr(own, kLabelName, text.data(), text.size(), 0);
@@ -291,11 +453,11 @@ bool CFileHold::Take(int fd, const std::string& path, const std::string& label, 
 
 bool CFileHold::Take(const std::string& path, const std::string& label, std::string* error)
 {
-    Release();
+    ReleaseFile();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         std::string holder;
-        if (errno == ENOENT || !IsHeld(path, &holder))
+        if (errno == ENOENT || !IsHeld(path, &holder, {this}))
             return true;
         if (error)
             *error = InUseText("write", path, holder);
@@ -310,18 +472,28 @@ bool CFileHold::Take(const std::string& path, const std::string& label, std::str
     return held;
 }
 
-void CFileHold::Release()
+void CFileHold::ReleaseFile()
 {
     if (m_fd < 0)
         return;
     const int saved = errno;
     ::fremovexattr(m_fd, kLabelName);
-    if (!m_names.empty())
-        ::fremovexattr(m_fd, kNamesName);
     ::close(m_fd); // the lock goes with its last descriptor
     errno = saved;
     m_fd = -1;
-    m_names.clear();
+}
+
+void CFileHold::Release()
+{
+    ReleaseFile();
+    const int saved = errno;
+    for (const std::string& folder : m_folders)
+        UpdateRecord(folder, [&](std::vector<Entry>& entries) {
+            std::erase_if(entries, [&](const Entry& e) { return e.owner == m_owner; });
+            return true;
+        });
+    errno = saved;
+    m_folders.clear();
 }
 
 std::string CFileHold::FolderOf(const std::string& path)
@@ -332,16 +504,47 @@ std::string CFileHold::FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool CFileHold::IsHeld(const std::string& path, std::string* holder, std::initializer_list<const CFileHold*> except)
+template <class Match>
+bool CFileHold::NamesHeld(const std::string& folder, std::string* holder, Except except, Match&& match)
+{
+    const std::optional<Entry> by = HeldBy(folder, [&](const Entry& e) { return !Owns(except, e.owner) && match(e); });
+    if (by && holder)
+        *holder = by->label;
+    return by.has_value();
+}
+
+bool CFileHold::IsHeld(const std::string& path, std::string* holder, Except except)
 {
     const int saved = errno;
     Excepted fds;
     for (const CFileHold* hold : except)
         if (hold)
             fds.push_back(hold->m_fd);
-    const bool held = FileHeld(path, holder, fds) || NameHeld(path, holder, fds);
+    const std::string name = NameOf(path);
+    bool held = FileHeld(path, holder, fds);
+    if (!held)
+        held = NamesHeld(FolderOf(path), holder, except, [&](const Entry& e) { return HoldsName(e, name); });
     errno = saved;
     return held;
+}
+
+bool CFileHold::IsSeriesHeld(const std::string& prefix, const std::string& suffix, std::string* holder, Except except)
+{
+    const int saved = errno;
+    const Entry series{{}, {}, {}, {Series{NameOf(prefix), suffix}}};
+    const bool held = NamesHeld(FolderOf(prefix), holder, except, [&](const Entry& e) { return Overlaps(e, series); });
+    errno = saved;
+    return held;
+}
+
+bool CFileHold::WhileNoneTaken(const std::string& folder, const std::function<bool()>& act)
+{
+    const int fd = LockFolder(folder);
+    const bool done = act();
+    const int saved = errno;
+    UnlockFolder(fd);
+    errno = saved;
+    return done;
 }
 
 CFileHold::Search CFileHold::FindHeld(const std::string& path, std::string& heldPath, std::string& holder)
@@ -356,14 +559,26 @@ CFileHold::Search CFileHold::FindHeld(const std::string& path, std::string& held
         }
         return Search::Free;
     }
-    // Every hold that holds names in the tree is a held file in it: only
-    // the files themselves need a look.
+    // Names are held in their folder's record; files by their own locks.
+    const auto namesHeld = [&](const std::string& folder) {
+        const std::optional<Entry> by = HeldBy(folder, [](const Entry&) { return true; });
+        if (by) {
+            heldPath = folder + "/" + FirstName(*by);
+            holder = by->label;
+        }
+        return by.has_value();
+    };
+    if (namesHeld(path))
+        return Search::Held;
     for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_symlink(typeError) || !it->is_regular_file(typeError))
+        if (it->is_symlink(typeError))
             continue;
-        if (FileHeld(it->path().string(), &holder, {})) {
+        if (it->is_directory(typeError)) {
+            if (namesHeld(it->path().string()))
+                return Search::Held;
+        } else if (it->is_regular_file(typeError) && FileHeld(it->path().string(), &holder, {})) {
             heldPath = it->path().string();
             return Search::Held;
         }

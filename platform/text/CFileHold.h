@@ -9,16 +9,21 @@
 // process) says who holds the file; where the file system keeps no label,
 // the holder is "another program", and so it is where the label's writer
 // is gone (killed with its label left on the file) and someone else locks
-// it now. A hold may also hold names in its own folder (the later files of
-// a recording, the target of a save), whether or not they exist yet, for as
-// long as it stands: they are listed on the held file, so that holding a
-// thousand finished files costs one descriptor. A hold is used by one
-// thread at a time; IsHeld and FindHeld may be called from any thread.
-// Where the file system gives no locks, nothing is held.
+// it now.
+// A hold may also hold names (the target of a save, the later files of a
+// recording, a file about to be made), whether or not their files exist:
+// they are listed in one record on their folder (the user.veltrane.names
+// attribute), which the holders keep and which counts for as long as the
+// holder's process lives. Finding a name's holder reads that one record,
+// however many files the folder has. Two holds never hold one name.
+// A hold is used by one thread at a time; the static functions may be
+// called from any thread. Where the file system gives no locks, or keeps no
+// attributes on folders, nothing is held there.
 #include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace vlt {
 
@@ -31,42 +36,63 @@ public:
     // Takes over other's hold (this one's is released first).
     void Adopt(CFileHold& other);
 
-    // Holds the file open on fd (a regular file). False when another holds
-    // it: errno EBUSY and the reason naming path and holder.
+    // Holds the file open on fd (a regular file); an earlier file of this
+    // hold is let go, its names stay held. False when another holds it:
+    // errno EBUSY and the reason naming path and holder.
     bool Take(int fd, const std::string& path, const std::string& label, std::string* error = nullptr);
     // Holds the file at path when there is one (a free name is fine). A
     // file this process may not open for writing is only tested: it cannot
     // be written over in place, and a replacement is held by its writer.
     bool Take(const std::string& path, const std::string& label, std::string* error = nullptr);
+    // The label of the names held before a file is taken.
+    void SetLabel(const std::string& label) { m_label = label; }
     void Release();
     bool Holds() const { return m_fd >= 0; }
-    // Holds a name beside the held file as well (in the held file's folder),
-    // from now until the hold is released; false where the file system
-    // cannot list it on the file.
-    bool HoldName(const std::string& path);
-    // Holds the names "<prefix><n><suffix>" (n from 1 to last, in any number
-    // of digits) beside the held file, in place of the series' earlier last.
-    bool HoldSeries(const std::string& prefix, const std::string& suffix, uint32_t last);
+    using Except = std::initializer_list<const CFileHold*>;
+    // Holds the name path, from now until the hold is released, whether its
+    // file exists or not. False when another hold holds it (errno EBUSY and
+    // the reason naming the holder); true, holding nothing, where the
+    // folder keeps no record. except: holds of the caller's own that may
+    // hold it as well.
+    bool HoldName(const std::string& path, std::string* error = nullptr, Except except = {});
+    // Holds every name "<prefix><n><suffix>" (n a number from 2 on), as
+    // HoldName does: the numbered files of a series that may grow.
+    bool HoldSeries(const std::string& prefix, const std::string& suffix, std::string* error = nullptr,
+                    Except except = {});
 
     // Whether the regular file at path, or the name path, is held, and by
     // whom. except: holds of the caller's own, which do not count.
-    static bool IsHeld(const std::string& path, std::string* holder = nullptr,
-                       std::initializer_list<const CFileHold*> except = {});
+    static bool IsHeld(const std::string& path, std::string* holder = nullptr, Except except = {});
+    // Whether a name of the series "<prefix><n><suffix>" is held as a name.
+    static bool IsSeriesHeld(const std::string& prefix, const std::string& suffix, std::string* holder = nullptr,
+                             Except except = {});
     enum class Search { Free, Held };
-    // The file or name at path, or the first held file in the tree of the
-    // folder at path (links not followed). The whole tree is looked at,
-    // however large: a walk, as its delete would be.
+    // The file or name at path, or the first held file or name in the tree
+    // of the folder at path (links not followed). The whole tree is looked
+    // at, however large: a walk, as its delete would be.
     static Search FindHeld(const std::string& path, std::string& heldPath, std::string& holder);
+    // Runs act while no name can be taken in folder (a delete between its
+    // look for holds and its removal); act's result.
+    static bool WhileNoneTaken(const std::string& folder, const std::function<bool()>& act);
     // "Cannot <what> '<path>': the file is in use by <holder>".
     static std::string InUseText(const std::string& what, const std::string& path, const std::string& holder);
     // The folder of a path ("." for a bare name).
     static std::string FolderOf(const std::string& path);
 
 private:
-    bool PutNames(const std::string& names);
+    struct Items;
+    bool HoldItems(const std::string& folder, const Items& items, std::string* error, Except except);
+    void ReleaseFile();
+    static bool Owns(Except holds, const std::string& owner);
+    // Whether a live entry of the folder's record, not one of except's,
+    // matches; holder: its label.
+    template <class Match>
+    static bool NamesHeld(const std::string& folder, std::string* holder, Except except, Match&& match);
 
     int m_fd = -1;
-    std::string m_names; // held besides the file, one a line
+    std::string m_label;
+    std::string m_owner;                // of the names held, in their folders' records
+    std::vector<std::string> m_folders; // where they are held
 };
 
 } // namespace vlt

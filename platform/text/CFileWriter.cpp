@@ -71,7 +71,7 @@ bool CFileWriter::Open(const std::string& path, const Options& options, std::str
     // Its file held, or its name taken by another writer (a save that has
     // not put its file there yet).
     std::string holder;
-    if (CFileHold::IsHeld(path, &holder)) {
+    if (CFileHold::IsHeld(path, &holder, {m_nameHold})) {
         if (error)
             *error = CFileHold::InUseText("write", path, holder);
         errno = EBUSY;
@@ -81,10 +81,22 @@ bool CFileWriter::Open(const std::string& path, const Options& options, std::str
     m_options = options;
     const bool inPlace = options.inPlace || options.existing == Options::Existing::Append
                          || options.existing == Options::Existing::Overwrite;
-    if (!(inPlace ? OpenInPlace(error) : OpenTemporary(error)))
+    if (!HoldNames(error) || !(inPlace ? OpenInPlace(error) : OpenTemporary(error))) {
+        m_targetHold.Release();
         return false;
+    }
     m_open = true;
     return true;
+}
+
+// The name first, so that no file is ever made or opened here unheld.
+bool CFileWriter::HoldNames(std::string* error)
+{
+    if (m_nameHold != nullptr)
+        return true;
+    m_targetHold.SetLabel(m_holder);
+    return m_targetHold.HoldName(m_path, error)
+        && (m_series.first.empty() || m_targetHold.HoldSeries(m_series.first, m_series.second, error));
 }
 
 bool CFileWriter::OpenInPlace(std::string* error)
@@ -141,7 +153,6 @@ bool CFileWriter::OpenTemporary(std::string* error)
         return Fail(error, "Cannot create a file in the folder of", m_path, err);
     }
     m_tempHold.Take(fd, tmp, m_holder); // a new name: nobody else has it
-    m_tempHold.HoldName(m_path);        // the target's, until it is there
     // Keep the permissions of the file being replaced; a new file gets the
     // usual 0666 less the umask rather than mkstemp's 0600.
     struct stat st {};
@@ -259,7 +270,7 @@ bool CFileWriter::PutInPlace(std::string* error)
     // Another writer's file or name stays as it is (our own holds are of
     // the file being replaced and of the temporary file).
     std::string holder;
-    if (CFileHold::IsHeld(m_path, &holder, {&m_targetHold, &m_tempHold})) {
+    if (CFileHold::IsHeld(m_path, &holder, {&m_targetHold, &m_tempHold, m_nameHold})) {
         ::unlink(m_tmp.c_str());
         m_tmp.clear();
         if (error)

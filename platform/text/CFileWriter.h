@@ -11,12 +11,13 @@
 // a device, a folder) is refused at once ("not a regular file"): nothing
 // ever blocks on it or writes into it.
 //
-// From Open to Commit or Discard the writer holds the target and its
-// temporary file (CFileHold), and the target's name while it has no file
-// yet: another writer of the same target is refused ("in use", errno
-// EBUSY), and so are deletes and renames of the programs that honour holds.
-// A commit puts nothing over a file another writer holds. A file written in place that is no longer at its path
-// when it is finished (removed or moved from outside) fails the write.
+// From Open to Commit or Discard the writer holds the target's name (taken
+// before the file is made or opened), the target and its temporary file
+// (CFileHold): another writer of the same target is refused ("in use",
+// errno EBUSY), and so are deletes and renames of the programs that honour
+// holds. A commit puts nothing over a file another writer holds. A file
+// written in place that is no longer at its path when it is finished
+// (removed or moved from outside) fails the write.
 //
 // Each step returns false on failure with errno set to the system's error
 // and, when error is given, a readable reason naming the path.
@@ -52,6 +53,13 @@ public:
     // Who writes, for those refused while the writer holds its files ("a
     // recording of ..."); see CFileHold. Taken at the next Open.
     void SetHolder(std::string holder) { m_holder = std::move(holder); }
+    // The numbered names "<prefix><n><suffix>" after the target's (a series
+    // that may grow) are held with its name from the next Open on.
+    void HoldSeries(std::string prefix, std::string suffix) { m_series = {std::move(prefix), std::move(suffix)}; }
+    // A hold of the caller's that holds the target's name already (its
+    // series): the writer takes no name hold of its own, and the caller's
+    // does not count against it. Taken at the next Open.
+    void SetNameHold(const CFileHold* hold) { m_nameHold = hold; }
 
     // Creates the temporary file (or opens the target in place); the target
     // is not touched yet. Temporary files of earlier writes of the target
@@ -80,6 +88,7 @@ public:
     void Discard();
 
 private:
+    bool HoldNames(std::string* error);
     bool OpenInPlace(std::string* error);
     bool OpenTemporary(std::string* error);
     bool Close(std::string* error);
@@ -94,7 +103,9 @@ private:
     bool m_open = false;         // between Open and Commit or Discard
     uint64_t m_appendedFrom = 0; // appending: the length at Open
     std::string m_holder;
-    CFileHold m_targetHold;
+    std::pair<std::string, std::string> m_series; // prefix and suffix; none when empty
+    const CFileHold* m_nameHold = nullptr;
+    CFileHold m_targetHold; // its name and file
     CFileHold m_tempHold;
 };
 

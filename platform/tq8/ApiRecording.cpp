@@ -55,7 +55,7 @@ int32_t CheckLocalRecording(const CConnection& connection, const TQ8_REC_SESSION
         rc = settings.RateRefusal();
     if (rc == TQ8_OK && !connection.backend->IsIdle())
         return TQ8_ERR_BUSY;
-    return rc == TQ8_OK ? RefuseHeldFiles(plan, reason) : rc;
+    return rc == TQ8_OK ? RefuseTakenFiles(plan, reason) : rc;
 }
 } // namespace
 

@@ -100,14 +100,15 @@ int32_t Copy(Save& save, CSampleFileWriter& writer, const Source& source, uint8_
 }
 
 // The files take their places only when everything was written: a save
-// that fails (a full disk) leaves no part of a file and keeps the files it
-// would have replaced; a cancelled one keeps what it wrote.
+// that fails (a full disk) or is cancelled leaves no part of a file and
+// keeps the files it would have replaced.
 int32_t Run(Save& save, const Source& source, uint8_t* buffer, size_t pieceBytes)
 {
-    // Files another writer holds (a recording's) are refused before any
-    // call-back; the writer would refuse them too, its context only at the end.
-    if (RefuseHeldFiles(save.plan) != TQ8_OK) {
-        save.systemError = EBUSY;
+    // Files another writer holds (a recording's), or an earlier recording's
+    // series, are refused before any call-back; the writer would refuse
+    // held ones too, its context only at the end.
+    if (RefuseTakenFiles(save.plan) != TQ8_OK) {
+        save.systemError = errno; // EBUSY or EEXIST
         return TQ8_ERR_FILE_WRITE;
     }
     const std::string start = ContextTimeNow();
@@ -121,7 +122,7 @@ int32_t Run(Save& save, const Source& source, uint8_t* buffer, size_t pieceBytes
     const bool context = rc == TQ8_OK && save.plan.WantsContextFile();
     if (context && !WriteContext(save, writer, start))
         rc = TQ8_ERR_FILE_WRITE;
-    if ((rc == TQ8_OK || rc == TQ8_ERR_CANCELLED) && !writer.Commit() && rc == TQ8_OK) {
+    if (rc == TQ8_OK && !writer.Commit()) {
         rc = TQ8_ERR_FILE_WRITE;
         if (context)
             ::unlink(ContextFilePath(writer.MainPath()).c_str());
@@ -179,7 +180,7 @@ int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE h, const TQ8_FILE_WRITE_PARAMS* fwp, wc
         const int32_t rc = CopyFileWriteParams(fwp, plan, &text);
         if (rc != TQ8_OK)
             return rc;
-        return connection.link ? CRemoteRecordings::Check(connection, nullptr, fwp, text) : RefuseHeldFiles(plan, &text);
+        return connection.link ? CRemoteRecordings::Check(connection, nullptr, fwp, text) : RefuseTakenFiles(plan, &text);
     });
 }
 

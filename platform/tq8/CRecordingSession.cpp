@@ -92,7 +92,10 @@ int32_t CRecordingSession::Arm()
         return rc;
     std::shared_ptr<void> hold;
     const CBoardHolds::Claim claim{"a recording", m_owner, m_plan.WantsTimestamps()};
-    if (!m_board->IsRemote() && (rc = CTQ8Library::Instance().Holds().Take(*m_board, claim, hold)) != TQ8_OK)
+    if (!m_board->IsRemote())
+        if (rc = CTQ8Library::Instance().Holds().Take(*m_board, claim, hold); rc != TQ8_OK)
+            return rc;
+    if (rc = HoldNames(); rc != TQ8_OK)
         return rc;
     m_channels = static_cast<uint32_t>(ChannelCount(settings.GetInt(SettingId::ActiveChannels)));
     const TransferLayout layout = PlanBoardTransfers(m_plan, settings);
@@ -119,9 +122,23 @@ int32_t CRecordingSession::Arm()
         std::lock_guard lock(m_mutex);
         m_status = kStatusCreated;
         m_hold.reset();
+        m_names.reset();
         return TQ8_ERR_GENERAL;
     }
     m_armed = true;
+    return TQ8_OK;
+}
+
+int32_t CRecordingSession::HoldNames()
+{
+    auto names = std::make_unique<vlt::CFileHold>();
+    names->SetLabel(RecordingHolder(*m_board));
+    for (const std::string& path : m_plan.DataPaths()) {
+        const auto [prefix, ext] = CSegmentedFileWriter::SegmentParts(path);
+        if (!names->HoldName(path) || (m_plan.maxSegmentBytes != 0 && !names->HoldSeries(prefix, ext)))
+            return TQ8_ERR_FILE_WRITE;
+    }
+    m_names = std::move(names);
     return TQ8_OK;
 }
 
@@ -237,11 +254,12 @@ int32_t CRecordingSession::RecordToFiles(CTransferQueue& queue, BoardSide& board
     CSampleFileWriter writer(m_plan, assume ? static_cast<uint32_t>(format) : m_channels);
     const std::string holder = RecordingHolder(*m_board);
     writer.SetHolder(holder);
+    writer.SetNameHold(m_names.get());
     int32_t code = TQ8_ERR_FILE_WRITE;
     m_startTime = ContextTimeNow();
     // Another writer's files (a recording's into the same name) stay as
     // they are, its context included.
-    if (RefuseHeldFiles(m_plan, &text) != TQ8_OK)
+    if (RefuseTakenFiles(m_plan, &text, m_names.get()) != TQ8_OK)
         return code;
     const std::optional<FileStamp> before = StampOf(writer.MainPath());
     std::string oldContext;
@@ -664,6 +682,7 @@ void CRecordingSession::Finish(int32_t code, std::wstring text)
     m_errorCode = code;
     m_errorText = std::move(text);
     m_hold.reset();
+    m_names.reset();
 }
 
 } // namespace tq8

@@ -25,6 +25,10 @@
 #include "IBoardBackend.h"
 #include "RecordingPlan.h"
 
+namespace vlt {
+class CFileHold;
+}
+
 namespace tq8 {
 
 class CSampleFileWriter;
@@ -119,6 +123,7 @@ private:
     void KeepTail(const uint8_t* data, size_t bytes);
     bool SnapshotDue();
     void Finish(int32_t code, std::wstring text);
+    int32_t HoldNames();
     uint32_t ElapsedMs(Clock::time_point now) const;
 
     const std::shared_ptr<IBoardBackend> m_board;
@@ -170,6 +175,9 @@ private:
     std::vector<TimestampBatch> m_pendingTimestamps;
     // The board's hold (CBoardHolds), from arming to the end.
     std::shared_ptr<void> m_hold;
+    // Its data files' names, spanning every numbered name after them, from
+    // arming to the end: no other writer takes one meanwhile.
+    std::unique_ptr<vlt::CFileHold> m_names;
 };
 
 } // namespace tq8

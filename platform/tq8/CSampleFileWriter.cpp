@@ -105,6 +105,7 @@ bool CSampleFileWriter::Open()
     options.direct = !m_plan.Has(TQ8_FWP_BUFFERED_IO);
     options.atomic = m_placement == Placement::AtCommit;
     options.holder = m_holder;
+    options.names = m_names;
     for (uint32_t k = 0; k < Outputs(); ++k) {
         const std::string& path = m_plan.PathOf(k);
         if (path.empty())

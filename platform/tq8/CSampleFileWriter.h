@@ -34,6 +34,9 @@ public:
     // Who writes ("a recording of ..."), told to those refused while the
     // files are held; before Open.
     void SetHolder(std::string holder) { m_holder = std::move(holder); }
+    // A hold of the caller's that holds the data files' names (and their
+    // series); before Open.
+    void SetNameHold(const vlt::CFileHold* names) { m_names = names; }
     // Creates the files. A false return (here and below) leaves ErrorText set.
     bool Open();
     // Samples in frame order; a frame may be split between two calls.
@@ -98,6 +101,7 @@ private:
     std::vector<uint8_t> m_textPiece; // one piece of text, formatted
     std::unique_ptr<const CSampleTextFormat> m_format; // text and hexadecimal files
     std::string m_holder;
+    const vlt::CFileHold* m_names = nullptr;
     std::wstring m_error;
     int m_systemError = 0;
 };

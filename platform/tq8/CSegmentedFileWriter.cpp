@@ -1,5 +1,6 @@
 #include "CSegmentedFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,37 @@ std::string CSegmentedFileWriter::SegmentPath(const std::string& path, uint32_t 
     char number[16];
     std::snprintf(number, sizeof number, "%04u", index);
     return prefix + number + ext;
+}
+
+std::vector<std::string> CSegmentedFileWriter::ExistingSegments(const std::string& path)
+{
+    const auto [prefix, ext] = SegmentParts(path);
+    const size_t slash = prefix.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string stem = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    std::vector<std::pair<uint32_t, std::string>> found;
+    DIR* dir = ::opendir(folder.c_str());
+    while (dir != nullptr) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        const std::string name = entry->d_name;
+        if (name.size() <= stem.size() + ext.size() || !name.starts_with(stem) || !name.ends_with(ext))
+            continue;
+        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - ext.size());
+        uint32_t index = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        const std::string full = (slash == std::string::npos ? "" : folder) + name;
+        if (ec == std::errc() && end == digits.data() + digits.size() && index >= 2 && SegmentPath(path, index) == full)
+            found.emplace_back(index, full);
+    }
+    if (dir != nullptr)
+        ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [index, file] : found)
+        paths.push_back(std::move(file));
+    return paths;
 }
 
 bool CSegmentedFileWriter::Fail(const char* what, const std::string& file, int error)
@@ -106,6 +139,16 @@ bool CSegmentedFileWriter::OpenFile(bool first)
     how.existing = m_options.append ? Existing::Append : first ? Existing::Replace : Existing::Refuse;
     auto file = std::make_unique<vlt::CFileWriter>();
     file->SetHolder(m_options.holder);
+    // Written in place, every name the numbering can reach is held from the
+    // first file's hold on, which the first file keeps once it is finished.
+    if (m_options.names != nullptr) {
+        file->SetNameHold(m_options.names);
+    } else if (!m_options.atomic && first && m_segmentBytes != 0) {
+        const auto [prefix, ext] = SegmentParts(m_path);
+        file->HoldSeries(prefix, ext);
+    } else if (!m_options.atomic && !first) {
+        file->SetNameHold(&m_anchor);
+    }
     std::string reason;
     if (!file->Open(path, how, &reason))
         return FailWith(reason, errno);
@@ -120,11 +163,6 @@ bool CSegmentedFileWriter::OpenFile(bool first)
     if (::fstat(m_fd, &st) != 0)
         return Fail("Cannot write file", path, errno);
     m_identities.push_back(Identity{st.st_dev, st.st_ino});
-    // The first file's hold, kept once it is finished, holds the later ones.
-    if (!first && m_anchor.Holds()) {
-        const auto [prefix, ext] = SegmentParts(m_path);
-        m_anchor.HoldSeries(prefix, ext, static_cast<uint32_t>(m_files.size()));
-    }
     m_fileBytes = static_cast<uint64_t>(st.st_size);
     if (m_fileBytes != 0) {
         // Appending: the header is the file's already; direct writes would

@@ -9,8 +9,9 @@
 // Every file goes through the shared file writer (CFileWriter), so a
 // FIFO, a device or a folder where a file should go is refused at once.
 // Written in place, every file stays held until the writer ends: the open
-// one by its own writer, the first by a hold that also holds the names of
-// the later ones (one descriptor however many there are).
+// one by its own writer, the first by a hold that also holds every name
+// the numbering can reach, from the first file's open on (one descriptor
+// and one record however many there are).
 // Data handed to Write is in the kernel when Write returns, except with
 // direct I/O: there bytes that do not arrive in whole aligned blocks gather
 // in a stage, and a full stage is written by a thread of the writer while
@@ -43,6 +44,8 @@ public:
         bool atomic = false;
         // Who writes, told to those refused while the files are held.
         std::string holder;
+        // A hold of the caller's that holds every name of these files.
+        const vlt::CFileHold* names = nullptr;
     };
 
     // segmentBytes: the size of a whole file, header included; 0: one file.
@@ -56,6 +59,9 @@ public:
     static std::string SegmentPath(const std::string& path, uint32_t index);
     // What a segment's name has before and after its number: "<stem>_", ext.
     static std::pair<std::string, std::string> SegmentParts(const std::string& path);
+    // The segment files of path (index 2 on) that are there, in order: one
+    // read of the folder.
+    static std::vector<std::string> ExistingSegments(const std::string& path);
 
     // Creates the first file. A false return leaves ErrorText set.
     bool Open();

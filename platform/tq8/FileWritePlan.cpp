@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CFileHold.h"
+#include "CSegmentedFileWriter.h"
 #include "ChannelSelection.h"
 #include "RecordingContextFile.h"
 #include "TextConv.h"
@@ -68,22 +69,61 @@ int32_t CopyFileWriteParams(const TQ8_FILE_WRITE_PARAMS* fw, FileWritePlan& out,
     return TQ8_OK;
 }
 
-int32_t RefuseHeldFiles(const FileWritePlan& plan, std::wstring* reason)
+namespace {
+int32_t RefuseHeld(const std::string& path, const std::string& holder, std::wstring* reason)
 {
-    std::vector<std::string> paths{plan.path};
-    if (plan.Has(TQ8_FWP_DEINTERLEAVE))
-        paths.insert(paths.end(), plan.otherPaths.begin(), plan.otherPaths.end());
-    if (plan.WantsContextFile() && !plan.path.empty())
-        paths.push_back(ContextFilePath(plan.path));
-    for (const std::string& path : paths) {
-        std::string holder;
-        if (path.empty() || !vlt::CFileHold::IsHeld(path, &holder))
-            continue;
-        const int32_t rc = Refuse(TQ8_ERR_FILE_WRITE, reason,
-                                  vlt::Utf8ToWide(vlt::CFileHold::InUseText("write", path, holder)));
-        errno = EBUSY;
-        return rc;
-    }
+    const int32_t rc = Refuse(TQ8_ERR_FILE_WRITE, reason, vlt::Utf8ToWide(vlt::CFileHold::InUseText("write", path, holder)));
+    errno = EBUSY;
+    return rc;
+}
+
+// A data file's numbered names: held by another writer, or there already
+// where the file would be replaced.
+int32_t RefuseTakenSeries(const FileWritePlan& plan, const std::string& path, std::wstring* reason,
+                          const vlt::CFileHold* own)
+{
+    const auto [prefix, ext] = CSegmentedFileWriter::SegmentParts(path);
+    std::string holder;
+    if (plan.maxSegmentBytes != 0 && vlt::CFileHold::IsSeriesHeld(prefix, ext, &holder, {own}))
+        return RefuseHeld(prefix + "*" + ext, holder, reason);
+    const std::vector<std::string> there = CSegmentedFileWriter::ExistingSegments(path);
+    for (const std::string& file : there)
+        if (vlt::CFileHold::IsHeld(file, &holder, {own}))
+            return RefuseHeld(file, holder, reason);
+    if (there.empty() || plan.Has(TQ8_FWP_APPEND))
+        return TQ8_OK;
+    const std::string files = there.size() == 1 ? "'" + there.front() + "'"
+                                                : "'" + there.front() + "' to '" + there.back() + "', "
+                                                      + std::to_string(there.size()) + " files";
+    const int32_t rc = Refuse(TQ8_ERR_FILE_WRITE, reason,
+                              vlt::Utf8ToWide("Cannot write '" + path + "': the numbered files of that name are there ("
+                                              + files + "); remove them or choose another name"));
+    errno = EEXIST;
+    return rc;
+}
+} // namespace
+
+std::vector<std::string> FileWritePlan::DataPaths() const
+{
+    std::vector<std::string> paths{path};
+    if (Has(TQ8_FWP_DEINTERLEAVE))
+        paths.insert(paths.end(), otherPaths.begin(), otherPaths.end());
+    std::erase(paths, std::string());
+    return paths;
+}
+
+int32_t RefuseTakenFiles(const FileWritePlan& plan, std::wstring* reason, const vlt::CFileHold* own)
+{
+    const std::vector<std::string> paths = plan.DataPaths();
+    std::string holder;
+    for (const std::string& path : paths)
+        if (vlt::CFileHold::IsHeld(path, &holder, {own}))
+            return RefuseHeld(path, holder, reason);
+    if (plan.WantsContextFile() && !plan.path.empty() && vlt::CFileHold::IsHeld(ContextFilePath(plan.path), &holder))
+        return RefuseHeld(ContextFilePath(plan.path), holder, reason);
+    for (const std::string& path : paths)
+        if (const int32_t rc = RefuseTakenSeries(plan, path, reason, own); rc != TQ8_OK)
+            return rc;
     return TQ8_OK;
 }
 

@@ -5,8 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TQ8_64.h"
+
+namespace vlt {
+class CFileHold;
+}
 
 namespace tq8 {
 
@@ -34,6 +39,8 @@ struct FileWritePlan {
     bool WantsTimestamps() const { return Has(TQ8_FWP_TS_BINARY); }
     // The destination of channel k (0..3) of the format.
     const std::string& PathOf(size_t k) const { return k == 0 ? path : otherPaths[k - 1]; }
+    // The data files' destinations given.
+    std::vector<std::string> DataPaths() const;
 };
 
 // TQ8_ERR_INVALID_ARG for a malformed record: wrong size, unknown flags,
@@ -41,10 +48,15 @@ struct FileWritePlan {
 // given, then says which setting it is.
 int32_t CopyFileWriteParams(const TQ8_FILE_WRITE_PARAMS* fw, FileWritePlan& out, std::wstring* reason = nullptr);
 
-// TQ8_ERR_FILE_WRITE when a writer holds a file the plan would write (its
-// data files or their context file; see CFileHold), with the reason naming
-// the file and who holds it; errno is then EBUSY.
-int32_t RefuseHeldFiles(const FileWritePlan& plan, std::wstring* reason = nullptr);
+// TQ8_ERR_FILE_WRITE, before anything is written, when the plan would
+// write into a file or name another writer holds (its data files, the
+// numbered names spanning may reach, their context file; see CFileHold):
+// errno EBUSY, the reason naming the file and who holds it. And so, errno
+// EEXIST, when numbered files of a data file's name are there and the plan
+// does not append: the data file would be replaced without them (an
+// earlier recording's series is never replaced in part).
+// own: a hold of the caller's, which does not count.
+int32_t RefuseTakenFiles(const FileWritePlan& plan, std::wstring* reason = nullptr, const vlt::CFileHold* own = nullptr);
 
 // The code, with the reason when one is asked for.
 int32_t Refuse(int32_t code, std::wstring* reason, std::wstring text);

@@ -479,13 +479,15 @@ TQ8_API int32_t InitRecordedDataInfoTQ8(TQ8_HANDLE handle, TQ8_RECORDED_DATA_INF
  * caller's buffer (_DumpRawData). The data format is the board's active
  * channels, or Fwp_chanSel with TQ8_FWP_ASSUME_FORMAT. Time-stamp files get
  * what the board's FIFO holds. Blocks until done; the record's progress
- * call-back can cancel (TQ8_ERR_CANCELLED, the files then hold what was
- * written, flushed). A count of 0 or a malformed record:
+ * call-back can cancel (TQ8_ERR_CANCELLED). A count of 0 or a malformed record:
  * TQ8_ERR_INVALID_ARG before any call-back; a file that cannot be written:
  * TQ8_ERR_FILE_WRITE with errno set to the system's reason (0 for none;
  * errno is 0 after any other result). The files take their places only
- * when all is written: a failed save (a full disk) leaves no part of a file
- * and keeps the files it would have replaced. A FIFO, a device or a folder
+ * when all is written: a failed save (a full disk) or a cancelled one leaves
+ * no part of a file and keeps the files it would have replaced. A save into
+ * files that another writer holds, or into a name whose numbered files
+ * ("<stem>_0002<ext>"...) are there without TQ8_FWP_APPEND, is refused
+ * before any call-back (TQ8_ERR_FILE_WRITE, errno EBUSY or EEXIST). A FIFO, a device or a folder
  * where a file should go is refused at once (TQ8_ERR_FILE_WRITE, errno
  * EINVAL); nothing blocks on it. Paths are of this computer; a backslash separates
  * folders. Remote boards write on their server: paths in the drive-letter
@@ -514,7 +516,12 @@ TQ8_API int32_t GetFileWriteErrorWTQ8(TQ8_HANDLE handle, const TQ8_FILE_WRITE_PA
  *
  * The files are written as the file-write record says (TQ8_FWP_* flags).
  * Fwp_path1 itself is replaced when it exists (unless appending); a segment
- * file never is: a taken name fails the session. The files are written in
+ * file never is. Creating the session, and arming it, refuse
+ * (TQ8_ERR_FILE_WRITE, before anything is written) a data file whose
+ * numbered files are there (unless appending: an earlier recording's series
+ * is never replaced in part) and files or names another writer holds. From
+ * its start a session holds its data files' names and, spanning, every
+ * numbered name after them, so that no other writer takes one. The files are written in
  * place as the recording goes, so a recording that ends midway keeps what
  * it wrote; a FIFO, a device or a folder where a file should go fails the
  * session at once ("not a regular file"). With Fwp_flags 0x100 or

@@ -469,10 +469,10 @@ void CSaveBrdDataDlg::ReportFailure()
 {
     std::wstring text;
     FormatDeviceErrorText(text, m_result, kSaveFailed, m_device);
-    // A file in use: the library names its holder.
-    const bool held = m_systemError == EBUSY;
-    const std::wstring reason = m_systemError == 0 || held ? TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp)
-                                                           : std::wstring();
+    // A file in use, or an earlier recording's files: the library names them.
+    const bool named = m_systemError == EBUSY || m_systemError == EEXIST;
+    const std::wstring reason = m_systemError == 0 || named ? TakeReasonTQ8(GetFileWriteErrorWTQ8, m_device, &m_fwp)
+                                                            : std::wstring();
     if (!reason.empty())
         text += L"\n\n" + reason;
     else if (m_systemError != 0)

@@ -320,17 +320,22 @@ int32_t CSvcFsWin32Inst::OnFsFileDelete(int socket, xmlDocPtr request)
     struct stat info {};
     if (lstat(local.c_str(), &info) != 0)
         return kSvcNonSpecific;
-    if (const int32_t refused = RefuseHeld(socket, "delete", path, local))
-        return refused;
-    if (S_ISDIR(info.st_mode)) {
+    // No writer takes a name there between the look and the removal; the
+    // reply goes once the folder is free again.
+    std::string held;
+    int error = 0;
+    vlt::CFileHold::WhileNoneTaken(S_ISDIR(info.st_mode) ? local : vlt::CFileHold::FolderOf(local), [&] {
+        if (!(held = HeldText("delete", path, local)).empty())
+            return false;
         std::error_code ec;
-        fs::remove_all(local, ec); // never follows a link inside
-        if (ec)
-            return Fail(ec.value());
-    } else if (unlink(local.c_str()) != 0) {
-        return kSvcNonSpecific;
-    }
-    return SendText(socket, kReplySuccess);
+        if (S_ISDIR(info.st_mode))
+            fs::remove_all(local, ec); // never follows a link inside
+        else if (unlink(local.c_str()) != 0)
+            ec.assign(errno, std::generic_category());
+        error = ec.value();
+        return !ec;
+    });
+    return Reply(socket, held, error);
 }
 
 int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
@@ -356,40 +361,43 @@ int32_t CSvcFsWin32Inst::OnFsFileRename(int socket, xmlDocPtr request)
     struct stat source {};
     if (lstat(from.c_str(), &source) != 0)
         return kSvcNonSpecific;
-    if (const int32_t refused = RefuseHeld(socket, "rename", clientDir + oldName, from))
-        return refused;
-    // Nor is a free name taken that a writer holds (a save not yet there).
-    struct stat taken {};
-    if (lstat(to.c_str(), &taken) != 0)
-        if (const int32_t refused = RefuseHeld(socket, "rename into", clientDir + newName, to))
-            return refused;
-    // An existing entry of the new name is kept, not replaced.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        return kSvcNonSpecific;
-    return SendText(socket, kReplySuccess);
+    std::string held;
+    int error = 0;
+    vlt::CFileHold::WhileNoneTaken(local, [&] {
+        // Nor is a free name taken that a writer holds (a save not yet there).
+        struct stat taken {};
+        held = HeldText("rename", clientDir + oldName, from);
+        if (held.empty() && lstat(to.c_str(), &taken) != 0)
+            held = HeldText("rename into", clientDir + newName, to);
+        // An existing entry of the new name is kept, not replaced.
+        if (held.empty() && renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            error = errno;
+        return held.empty() && error == 0;
+    });
+    return Reply(socket, held, error);
 }
 
-int32_t CSvcFsWin32Inst::RefuseHeld(int socket, const char* what, const std::string& clientPath,
-                                    const std::string& local) const
+// A refusal naming the holder, the system's error, or success.
+int32_t CSvcFsWin32Inst::Reply(int socket, const std::string& held, int error)
+{
+    if (!held.empty()) {
+        errno = EBUSY;
+        return SendError(socket, kSvcNonSpecific, held);
+    }
+    return error != 0 ? Fail(error) : SendText(socket, kReplySuccess);
+}
+
+std::string CSvcFsWin32Inst::HeldText(const char* what, const std::string& clientPath, const std::string& local) const
 {
     std::string heldPath;
     std::string holder;
-    std::string reason;
-    switch (vlt::CFileHold::FindHeld(local, heldPath, holder)) {
-    case vlt::CFileHold::Search::Free:
-        return 0;
-    case vlt::CFileHold::Search::Held: {
-        std::string heldClient;
-        if (heldPath == local || !vlt::LocalToClientPath(m_roots, heldPath, heldClient))
-            reason = vlt::CFileHold::InUseText(what, clientPath, holder);
-        else
-            reason = std::string("Cannot ") + what + " '" + clientPath + "': the file '" + heldClient
-                     + "' in it is in use by " + holder;
-        break;
-    }
-    }
-    errno = EBUSY;
-    return SendError(socket, kSvcNonSpecific, reason);
+    if (vlt::CFileHold::FindHeld(local, heldPath, holder) == vlt::CFileHold::Search::Free)
+        return {};
+    std::string heldClient;
+    if (heldPath == local || !vlt::LocalToClientPath(m_roots, heldPath, heldClient))
+        return vlt::CFileHold::InUseText(what, clientPath, holder);
+    return std::string("Cannot ") + what + " '" + clientPath + "': the file '" + heldClient + "' in it is in use by "
+           + holder;
 }
 
 int32_t CSvcFsWin32Inst::OnFsDirCreate(int socket, xmlDocPtr request)

@@ -40,8 +40,9 @@ private:
     ~CSvcFsWin32Inst() = default;
     // The client path confined to the roots; false (errno EACCES) if it leaves them.
     bool Confine(const std::string& clientPath, bool followLast, std::string& localPath) const;
-    // 0 when nothing at local is held; else sends the refusal and gives 1.
-    int32_t RefuseHeld(int socket, const char* what, const std::string& clientPath, const std::string& local) const;
+    // Empty when nothing at local is held; else the refusal, naming the holder.
+    std::string HeldText(const char* what, const std::string& clientPath, const std::string& local) const;
+    static int32_t Reply(int socket, const std::string& held, int error);
     // The listing element of one entry; empty when it cannot be read.
     std::string EntryElement(uint32_t index, const std::string& directory, const std::string& name) const;
 

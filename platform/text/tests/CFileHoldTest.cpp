@@ -83,6 +83,17 @@ TEST(FileHold, AWritersFileIsRefusedToEveryOtherWriterUntilItIsDone)
     ASSERT_TRUE(save.Commit());
     EXPECT_EQ(Contents(path), "saved");
     EXPECT_TRUE(vlt::AtomicWriteFile(path, "free again"));
+
+    // A file another holds by the time of the commit is not replaced.
+    const std::string late = dir + "/late.rd8";
+    ASSERT_TRUE(save.Open(late));
+    ASSERT_TRUE(save.Write("saved"));
+    ASSERT_TRUE(vlt::AtomicWriteFile(late + ".x", "other") && ::rename((late + ".x").c_str(), late.c_str()) == 0);
+    CFileHold other;
+    ASSERT_TRUE(other.Take(late, "another writer"));
+    EXPECT_FALSE(save.Commit(&error));
+    EXPECT_NE(error.find("Cannot replace '" + late + "': the file is in use by another writer"), std::string::npos) << error;
+    EXPECT_EQ(Contents(late), "other");
 }
 
 // A folder is held when any file in its tree is; the search is bounded.
@@ -107,12 +118,12 @@ TEST(FileHold, FoldersAreHeldByAnyFileBelowAlsoOfAnotherProcess)
         CFileHold names;
         ASSERT_TRUE(names.Take(dir + "/a/free.txt", "a recording"));
         ASSERT_TRUE(names.HoldName(dir + "/a/new.rd8"));
-        ASSERT_TRUE(names.HoldSeries(dir + "/a/rec_", ".rd8", 3));
-        for (const char* name : {"new.rd8", "rec_0002.rd8", "rec_3.rd8"}) {
+        ASSERT_TRUE(names.HoldSeries(dir + "/a/rec_", ".rd8"));
+        for (const char* name : {"new.rd8", "rec_0002.rd8", "rec_3.rd8", "rec_10000.rd8"}) {
             EXPECT_EQ(CFileHold::FindHeld(dir + "/a/" + name, heldPath, holder), CFileHold::Search::Held) << name;
             EXPECT_EQ(holder, "a recording");
         }
-        EXPECT_FALSE(CFileHold::IsHeld(dir + "/a/rec_0004.rd8"));
+        EXPECT_FALSE(CFileHold::IsHeld(dir + "/a/rec_0001.rd8"));
         EXPECT_FALSE(CFileHold::IsHeld(dir + "/a/new.rd8", nullptr, {&names}));
         CFileWriter taken;
         EXPECT_FALSE(taken.Open(dir + "/a/new.rd8", InPlace()));

@@ -142,13 +142,18 @@ TEST_P(BoardRecordingTest, SegmentFileNeverReplacesAnExistingFile)
     TQ8_HANDLE h = Board(kSerial);
     const std::string taken = SegmentName(m_dir, 2);
     std::ofstream(taken) << "keep me";
+    std::ofstream(m_path) << "earlier";
     m_fw.Fwp_maxseg = 4096;
     m_rp.Rsp_samplesToRecord = 3 * 4096;
-    const std::wstring text = RecordToFileFailure(h);
-    EXPECT_NE(text.find(L"rec_0002.rd8"), std::wstring::npos);
-    EXPECT_NE(text.find(L"File exists"), std::wstring::npos);
+    // Refused before anything is written, naming the files.
+    wchar_t* why = nullptr;
+    EXPECT_EQ(GetRecordingSessionErrorWTQ8(h, &m_rp, &why), TQ8_ERR_FILE_WRITE);
+    EXPECT_NE(std::wstring(why ? why : L"").find(L"rec_0002.rd8"), std::wstring::npos);
+    FreeMemoryTQ8(why);
+    TQ8_REC_SESSION s = nullptr;
+    EXPECT_EQ(CreateRecordingSessionTQ8(h, &m_rp, &s), TQ8_ERR_FILE_WRITE);
     EXPECT_EQ(ReadText(taken), "keep me");
-    EXPECT_EQ(std::filesystem::file_size(m_path), 4096u); // the first file is complete
+    EXPECT_EQ(ReadText(m_path), "earlier");
 }
 
 TEST_P(BoardRecordingTest, AbortEndsAnUnlimitedRecordingWithCompleteFiles)

@@ -87,19 +87,18 @@ TEST_P(BoardSaveTest, BoardMemoryIsSavedWithProgressToTheTotal)
     EXPECT_EQ(info.channelCount, 4u);
 }
 
-TEST_P(BoardSaveTest, CancelStopsAtOnceAndKeepsWhatWasWritten)
+TEST_P(BoardSaveTest, CancelStopsAtOnceAndKeepsTheTargetAsItWas)
 {
     TQ8_HANDLE h = Board(kSerial);
     const uint32_t count = 4u << 20;
-    const std::vector<uint8_t> expected = Acquired(h, count);
+    Acquired(h, count);
+    std::ofstream(m_path) << "before";
     Calls calls;
     calls.cancelAfter = 2;
     WithCallback(calls);
     EXPECT_EQ(ReadSampleRamFileBufTQ8(h, 0, count, &m_fw), TQ8_ERR_CANCELLED);
     EXPECT_EQ(calls.done.size(), 2u); // no further piece after the cancel
-    const std::vector<uint8_t> written = ReadFile(m_path);
-    ASSERT_EQ(written.size(), calls.done.back());
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    EXPECT_EQ(ReadText(m_path), "before");
 }
 
 TEST_P(BoardSaveTest, SnapshotBufferWithFormatAndDeinterleave)

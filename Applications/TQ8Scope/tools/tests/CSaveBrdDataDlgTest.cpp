@@ -291,8 +291,8 @@ TEST_F(SaveBrdDataTest, CloseWhileLibraryHoldsWaitsWithoutKilling)
     ASSERT_TRUE(PumpUntil([&] { return !dlg.isVisible(); }));
     EXPECT_FALSE(dlg.IsSaving());
     EXPECT_EQ(Texts(boxes).size(), 2u); // a cancelled save reports nothing
-    // The library ran to its end: the piece written before the cancel is in the file.
-    EXPECT_EQ(QFile(dir.path() + "/s.rd8").size(), 4096);
+    // The library ran to its end: a cancelled save leaves no file.
+    EXPECT_FALSE(QFile::exists(dir.path() + "/s.rd8"));
 }
 
 TEST_F(SaveBrdDataTest, CancelInTheMiddleOfARealSave)

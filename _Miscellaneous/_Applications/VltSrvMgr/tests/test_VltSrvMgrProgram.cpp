@@ -14,6 +14,7 @@
 #include "AppProfile.h"
 #include "AppTestEnv.h"
 #include "AtomicFile.h"
+#include "CFileHold.h"
 #include "RegistryStore.h"
 #include "ReservedPort.h"
 #include "ServiceHostOptions.h"
@@ -354,6 +355,16 @@ TEST(VltSrvMgrProgram, HoldsRecordingsFilesAndNamesAndDeletesLargeFolders)
     const auto call = [&](const std::string& method, const std::string& parameters) {
         return Ask(other, CallRequest(method, parameters));
     };
+    // A held file that the walk meets last: the whole folder is looked at.
+    std::string last;
+    for (const auto& entry : std::filesystem::directory_iterator(served + "/big"))
+        last = entry.path().filename().string();
+    {
+        vlt::CFileHold hold;
+        ASSERT_TRUE(hold.Take(served + "/big/" + last, "a test"));
+        const std::string refused = call("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\big</Pathname>");
+        EXPECT_NE(refused.find("big\\" + last + "&apos; in it is in use by a test"), std::string::npos) << refused;
+    }
     EXPECT_EQ(call("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\big</Pathname>"), kReplySuccess);
     EXPECT_FALSE(std::filesystem::exists(served + "/big"));
 

@@ -45,6 +45,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "AtomicFile.h"
 #include "BoardHoldCalls.h"
 #include "CFwContextTQ8.h"
 #include "FirmwarePackage.h"
@@ -125,6 +126,7 @@ struct Session {
     bool gone = false; // freed with its handle: no more polls
     bool infinite = false;       // ends only when a step ends it
     bool removed = false;        // a file of it removed from outside
+    uint64_t segment = 0;        // spanning: its files' size
     std::map<std::string, ino_t> seen; // its data files as first seen
     bool stamps = false;              // it writes a time-stamp file
     std::optional<uint64_t> perStamp; // samples a time-stamp comes with (0: none), when known
@@ -506,9 +508,7 @@ protected:
         if (s.stamps && s.perStamp && !s.gone && (stamps < made || stamps > made + 1))
             problem += "recording " + s.file + how + " made " + std::to_string(made) +
                        " acquisitions, its time-stamp file holds " + std::to_string(stamps) + "; ";
-        for (const std::string& file : files)
-            fs::remove(file, ec);
-        fs::remove(s.file + ".vrdc", ec);
+        Finished(s.file, files, problem.empty());
         return problem;
     }
 
@@ -659,7 +659,7 @@ protected:
             problem += "what a computer set on board #4104 since the host's restart was undone; ";
         m_made = m_made || change;
         m_servedBefore = served;
-        return problem + outcome.problem;
+        return problem + KeptProblem() + outcome.problem;
     }
 
     // ---- Steps
@@ -799,6 +799,7 @@ protected:
         if (s.stamps)
             o.changes = SetTimestampModeTQ8(h.h, 2) == TQ8_OK;
         if (h.h != nullptr) {
+            s.segment = segment;
             o.rc = StartRecording(h.h, path, samples, s.s, segment, s.stamps ? TQ8_FWP_TS_BINARY : 0);
         } else {
             const auto answer = w.m_peer.Ask("record " + std::to_string(h.peer) + " " + std::to_string(samples) + " " + path);
@@ -978,6 +979,8 @@ protected:
             o.problem += w.WentThrough(o.what, {});
         else if (!held && reply != kReplySuccess)
             o.problem += o.what + " was refused: " + reply + "; ";
+        if (reply == kReplySuccess)
+            w.m_kept.clear(); // finished recordings' files went with it
         std::error_code ec;
         fs::remove_all(w.m_root + "/gone", ec);
         fs::create_directories(w.m_root + "/rec");
@@ -1076,6 +1079,189 @@ protected:
             fs::remove(path, ec);
             fs::remove(path + ".vrdc", ec);
         }
+        return o;
+    }
+
+    // ---- Series: finished recordings' files are kept (a few multi-file
+    // ones) and must stay as they were; names a running recording may still
+    // reach are its own; a new file is held from before it exists; a
+    // cancelled save leaves its target as it was.
+    static std::string Stamp(const std::string& path)
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return "gone";
+        return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_nsec);
+    }
+
+    void Finished(const std::string& file, const std::vector<std::string>& files, bool whole)
+    {
+        std::error_code ec;
+        if (whole && files.size() > 1 && m_kept.size() < kKeptSeries) {
+            for (const std::string& f : files)
+                m_kept[file][f] = Stamp(f);
+            m_kept[file][file + ".vrdc"] = Stamp(file + ".vrdc");
+            return;
+        }
+        for (const std::string& f : files)
+            fs::remove(f, ec);
+        fs::remove(file + ".vrdc", ec);
+    }
+
+    std::string KeptProblem()
+    {
+        std::string problem;
+        for (const auto& [file, files] : m_kept)
+            for (const auto& [f, stamp] : files)
+                if (Stamp(f) != stamp)
+                    problem += "the file " + f + " of a finished recording changed; ";
+        return problem;
+    }
+
+    // A board no recording or upload holds, other than serial's.
+    std::optional<uint32_t> FreeBoard(uint32_t serial, Rng& rng)
+    {
+        const Holds held = Holders();
+        std::vector<uint32_t> free;
+        for (uint32_t board : {kShared, kLocal, kVirtual})
+            if (board != serial && held.count(board) == 0)
+                free.push_back(board);
+        return free.empty() ? std::nullopt : std::optional(free[rng() % free.size()]);
+    }
+
+    // A save of a board's memory into path; cancel: at its first call-back.
+    int32_t SaveInto(uint32_t board, const std::string& path, bool cancel)
+    {
+        TQ8_FILE_WRITE_PARAMS files{};
+        files.Fwp_ss = sizeof files;
+        files.Fwp_flags = TQ8_FWP_FLAG_DEFAULT;
+        files.Fwp_path1 = path.c_str();
+        if (cancel)
+            files.Fwp_progressCb = reinterpret_cast<void*>(+[](TQ8_HANDLE, void*, uint32_t, uint32_t, uint32_t, uint64_t,
+                                                                uint32_t, uint64_t) { return TQ8_ERR_CANCELLED; });
+        return ReadSampleRamFileBufTQ8(m_observer[board], 0, kSaveBytes, &files);
+    }
+
+    // A recording or save into a finished recording's series: refused, as
+    // the write check says.
+    static Outcome AgainStep(BoardHoldSequence& w, Rng& rng)
+    {
+        const auto index = w.AnyHandle(rng);
+        const auto board = w.FreeBoard(0, rng);
+        if (w.m_kept.empty() || !index || !board)
+            return {};
+        const std::string file = std::next(w.m_kept.begin(), static_cast<long>(rng() % w.m_kept.size()))->first;
+        const std::string name = fs::path(file).filename().string();
+        Handle h = w.m_handles[*index];
+        if (w.Holders().count(h.serial) != 0)
+            h = Handle{w.m_observer[*board], 0, *board, Where::Local, true};
+        const bool save = rng() % 3 == 0;
+        Outcome o = Base(h, Expect::Any, save ? "a save into " + name : "a second recording into " + name);
+        const std::string path = IsRemote(h) ? "C:\\rec\\" + name : file;
+        if (save) {
+            o.rc = w.SaveInto(*board, file, false);
+        } else if (h.h != nullptr) {
+            TQ8_FILE_WRITE_PARAMS files{};
+            const uint64_t segment = rng() % 2 == 0 ? kSegmentBytes : 0;
+            const TQ8_REC_SESSION_PARAMS params = Recording(files, path.c_str(), kLimitedSamples, segment);
+            wchar_t* why = nullptr;
+            const int32_t check = GetRecordingSessionErrorWTQ8(h.h, &params, &why);
+            FreeMemoryTQ8(why);
+            TQ8_REC_SESSION s = nullptr;
+            o.rc = StartRecording(h.h, path, kLimitedSamples, s, segment);
+            AbortRecordingSessionTQ8(s);
+            DeleteRecordingSessionTQ8(s);
+            if (check == TQ8_ERR_FILE_WRITE && o.rc != check)
+                o.problem += "the write check refused " + o.what + ", the recording answered " + std::to_string(o.rc) + "; ";
+        } else {
+            const auto answer = w.m_peer.Ask("record " + std::to_string(h.peer) + " 0 " + path);
+            o.rc = answer.empty() ? TQ8_ERR_GENERAL : static_cast<int32_t>(answer[0]);
+            if (o.rc == TQ8_OK)
+                w.m_peer.Ask("end");
+        }
+        if (o.rc == TQ8_OK)
+            o.problem += o.what + ", a finished recording's series, was taken; ";
+        return o;
+    }
+
+    // Another board's save or recording into a name a running recording
+    // may still reach: refused.
+    static Outcome LaterStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        Session* s = w.Infinite(rng, o.problem);
+        const auto board = w.FreeBoard(s ? s->serial : 0, rng);
+        if (!board || (s != nullptr && s->segment == 0))
+            return o;
+        if (s == nullptr) { // one for the next time, spanning, on a handle of its own
+            Session spanning;
+            spanning.serial = *board;
+            spanning.file = w.m_root + "/rec/r" + std::to_string(w.m_files++) + ".rd8";
+            spanning.infinite = true;
+            spanning.segment = kSegmentBytes;
+            spanning.handle = w.Open(Where::Local, *board, rng);
+            if (spanning.handle != SIZE_MAX
+                && StartRecording(w.m_handles[spanning.handle].h, spanning.file, 0, spanning.s, kSegmentBytes) == TQ8_OK)
+                w.m_sessions.push_back(spanning);
+            return o;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04zu.rd8", DataFiles(s->file).size() + 1 + rng() % 20);
+        const std::string later = s->file.substr(0, s->file.size() - 4) + number;
+        const bool save = rng() % 2 == 0;
+        o.what = std::string(save ? "a save" : "a recording") + " of #" + std::to_string(*board) + " into "
+                 + fs::path(later).filename().string();
+        TQ8_REC_SESSION late = nullptr;
+        o.rc = save ? w.SaveInto(*board, later, false) : StartRecording(w.m_observer[*board], later, 0, late);
+        AbortRecordingSessionTQ8(late);
+        DeleteRecordingSessionTQ8(late);
+        if (o.rc == TQ8_OK) {
+            o.problem += o.what + ", a name recording " + s->file + " may reach, was taken; ";
+            s->removed = true; // not all its own any more
+        }
+        return o;
+    }
+
+    // Another computer deletes or renames a recording's file right after
+    // its arming: never its new file.
+    static Outcome ArmDeleteStep(BoardHoldSequence& w, Rng& rng)
+    {
+        const size_t sessions = w.m_sessions.size();
+        Outcome o = Record(w, rng);
+        if (w.m_sessions.size() == sessions)
+            return o;
+        const std::string name = fs::path(w.m_sessions.back().file).filename().string();
+        const bool remove = rng() % 2 == 0;
+        const std::string reply =
+            remove ? w.FileCall("FSW32_REMOTE_FILE_DELETE", "<Pathname>C:\\rec\\" + name + "</Pathname>")
+                   : w.FileCall("FSW32_REMOTE_FILE_RENAME", "<Directory>C:\\rec</Directory><NewName>moved"
+                                    + std::to_string(w.m_files++) + ".rd8</NewName><OldName>" + name + "</OldName>");
+        o.what += std::string(", then ") + (remove ? "a delete" : "a rename") + " of its file";
+        if (reply == kReplySuccess)
+            o.problem += o.what + " went through; ", w.m_sessions.back().removed = true;
+        return o;
+    }
+
+    // A save cancelled at its first call-back: its target as it was.
+    static Outcome CancelStep(BoardHoldSequence& w, Rng& rng)
+    {
+        Outcome o;
+        const auto board = w.FreeBoard(0, rng);
+        if (!board)
+            return o;
+        const std::string path = w.m_root + "/rec/c" + std::to_string(w.m_files++) + ".rd8";
+        const bool existing = rng() % 2 == 0;
+        if (existing)
+            WriteTestFile(path, "before");
+        o.what = "a cancelled save into " + std::string(existing ? "an existing" : "a new") + " file";
+        o.rc = w.SaveInto(*board, path, true);
+        std::string now;
+        const bool there = fs::exists(path) && vlt::ReadWholeFile(path, now);
+        if (o.rc != TQ8_ERR_CANCELLED || there != existing || (existing && now != "before"))
+            o.problem = o.what + " (" + std::to_string(o.rc) + ") left " + (there ? std::to_string(now.size()) + " bytes" : "no file") + "; ";
+        std::error_code ec;
+        fs::remove(path, ec);
+        fs::remove(path + ".vrdc", ec);
         return o;
     }
 
@@ -1192,6 +1378,10 @@ protected:
             {"eeprom", 2, [](BoardHoldSequence& w, Rng& rng) { return Simple(w, rng, "eeprom"); }},
             {"query", 6, Query},
             {"host restart", 2, HostRestart},
+            {"again", 2, AgainStep},
+            {"later", 2, LaterStep},
+            {"armdelete", 2, ArmDeleteStep},
+            {"cancel", 1, CancelStep},
         };
         return steps;
     }
@@ -1312,6 +1502,8 @@ protected:
     int m_fs = -1; // another computer's connection with the file service
     bool m_made = false; // a computer set the served board since the host's restart
     std::string m_servedBefore;
+    static constexpr size_t kKeptSeries = 3;
+    std::map<std::string, std::map<std::string, std::string>> m_kept; // finished series: file -> its files' stamps
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
     std::thread m_watchdog;

@@ -1177,15 +1177,13 @@ TEST_F(RemoteBoardTest, DumpsTravelInChunksAndTheCallBackCancelsThem)
     EXPECT_EQ(whole.done.back(), kBytes);
 
     // Cancelled at the second call-back: no piece after it is written, and
-    // what was written is there.
+    // the file there stays as it was.
     SaveProgress cancelled;
     cancelled.cancelAt = 2;
-    files = SaveRecord("C:\\cancelled.rd8", cancelled);
+    files = SaveRecord("C:\\dump.rd8", cancelled);
     EXPECT_EQ(_DumpRawDataTQ8(h, data.data(), kBytes, &files), TQ8_ERR_CANCELLED);
     ASSERT_EQ(cancelled.done.size(), 2u);
-    const std::vector<uint8_t> written = FileBytes(m_root + "/cancelled.rd8");
-    EXPECT_EQ(written.size(), cancelled.done[1]);
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), data.begin()));
+    EXPECT_EQ(FileBytes(m_root + "/dump.rd8"), data);
 
     // The connection goes on: the next save works.
     SaveProgress again;
