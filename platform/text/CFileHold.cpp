@@ -276,6 +276,18 @@ std::optional<Entry> HeldBy(const std::string& folder, const std::function<bool(
     return std::nullopt;
 }
 
+// A locked file's holder: its label, or, in the moment between a writer's
+// lock and its label, whoever holds the file's name (a writer of these
+// programs holds its name before it makes or locks the file).
+std::string NamedHolder(const std::string& path, const std::string& holder)
+{
+    if (holder != kOtherProgram)
+        return holder;
+    const std::string name = NameOf(path);
+    const std::optional<Entry> by = HeldBy(CFileHold::FolderOf(path), [&](const Entry& e) { return HoldsName(e, name); });
+    return by ? by->label : holder;
+}
+
 // The folder opened and locked against other changes of its record; -1
 // where it cannot be.
 int LockFolder(const std::string& folder)
@@ -428,8 +440,8 @@ bool CFileHold::Take(int fd, const std::string& path, const std::string& label, 
     if (::fcntl(own, F_OFD_SETLK, &lock) != 0) {
         const bool taken = errno == EAGAIN || errno == EACCES;
         std::string holder = kOtherProgram;
-        if (taken)
-            HeldOn(own, &holder);
+        if (taken && HeldOn(own, &holder))
+            holder = NamedHolder(path, holder);
         ::close(own);
         // A file system without locks holds nothing, and refuses nothing.
         if (!taken) {
@@ -522,6 +534,8 @@ bool CFileHold::IsHeld(const std::string& path, std::string* holder, Except exce
             fds.push_back(hold->m_fd);
     const std::string name = NameOf(path);
     bool held = FileHeld(path, holder, fds);
+    if (held && holder)
+        *holder = NamedHolder(path, *holder);
     if (!held)
         held = NamesHeld(FolderOf(path), holder, except, [&](const Entry& e) { return HoldsName(e, name); });
     errno = saved;
