@@ -36,6 +36,12 @@ public:
     // Idle and holding no work: one that Drop may take.
     bool MayBeDropped() const { return m_state.load() == kIdle; }
     bool IsDropped() const { return m_state.load() == kDropped; }
+    // Waiting for the client's next message, holding work or not.
+    bool IsWaiting() const
+    {
+        const int state = m_state.load();
+        return state == kIdle || state == kIdleHolding;
+    }
     Clock::time_point IdleSince() const;
 
 private:

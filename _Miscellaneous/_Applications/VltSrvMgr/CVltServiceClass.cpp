@@ -245,6 +245,15 @@ size_t CVltServiceClass::GetConnectionCount() const
     return count;
 }
 
+size_t CVltServiceClass::GetWaitingConnectionCount() const
+{
+    std::lock_guard<std::mutex> hold(m_connectionMutex);
+    size_t count = 0;
+    for (const auto& connection : m_connections)
+        count += !connection->finished && connection->activity.IsWaiting() ? 1 : 0;
+    return count;
+}
+
 int32_t CVltServiceClass::AcceptLoop()
 {
     int backoffMs = 0;

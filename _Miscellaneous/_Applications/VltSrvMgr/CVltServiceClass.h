@@ -56,6 +56,9 @@ public:
     std::shared_ptr<CVltServiceModule> GetModule() const { return m_module; }
     // Connections whose thread has not ended yet.
     size_t GetConnectionCount() const;
+    // Of those, the ones whose thread waits for its client's next message: a
+    // reply reaches its client a moment before its thread waits again.
+    size_t GetWaitingConnectionCount() const;
 
 private:
     struct Connection {

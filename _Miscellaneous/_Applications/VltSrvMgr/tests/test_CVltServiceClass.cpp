@@ -207,10 +207,19 @@ TEST_F(Listener, AFullHostTakesRoomFromTheBusiestAddress)
         SetClientTimeout(busiest.back(), 5);
         ASSERT_EQ(Ask(busiest.back(), ConnectRequest()), kReplySuccess);
     }
+    // A connection is idle from when its thread waits again after its reply,
+    // a moment after the client has the reply.
+    const auto allWait = [this] {
+        for (int i = 0; i < 1000 && boardClass->GetWaitingConnectionCount() < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return boardClass->GetWaitingConnectionCount() == 4;
+    };
     // The busiest address's others have spoken since: its first is its
     // longest idle.
+    ASSERT_TRUE(allWait());
     for (int i = 1; i < 3; ++i)
         ASSERT_EQ(Ask(busiest[i], kPing), kReplySuccess);
+    ASSERT_TRUE(allWait());
     const int other = ConnectLoopbackFrom("127.0.0.4", port);
     EXPECT_EQ(Ask(other, ConnectRequest()), kReplySuccess);
     EXPECT_TRUE(PeerClosed(busiest[0]));
