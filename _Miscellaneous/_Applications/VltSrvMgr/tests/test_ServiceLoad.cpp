@@ -164,6 +164,15 @@ protected:
         EXPECT_EQ(behaved, hostileClients);
     }
 
+    // Waits (bounded) until count connection threads wait for their client
+    // again: a connection is idle from then, a moment after its reply.
+    bool WaitUntilWaiting(size_t count)
+    {
+        for (int i = 0; i < 1000 && board->GetWaitingConnectionCount() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return board->GetWaitingConnectionCount() == count;
+    }
+
     // Waits (bounded) until the host has ended every connection thread.
     void WaitForConnectionsToEnd()
     {
@@ -351,8 +360,10 @@ TEST_F(Load, AddressesFillingTheHostLeaveRoomForAnother)
     for (int i = 1; i < options.maxConnections; ++i)
         idle.push_back(connectedFrom(address(i / share)));
     // All but the first idle one have spoken since: it is the longest idle.
+    ASSERT_TRUE(WaitUntilWaiting(idle.size()));
     for (size_t i = 1; i < idle.size(); ++i)
         ASSERT_TRUE(Ask(idle[i], kPing, kReplySuccess));
+    ASSERT_TRUE(WaitUntilWaiting(idle.size()));
 
     const int other = ConnectLoopbackFrom(address(addresses).c_str(), port);
     ASSERT_GE(other, 0);
